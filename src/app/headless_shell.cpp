@@ -1,0 +1,89 @@
+#include "app/headless_shell.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "app/command_table.hpp"
+#include "lib/base64.hpp"
+#include "lib/tasks.hpp"
+#include "platform/environment.hpp"
+
+namespace quarn {
+
+void HeadlessShell::write_line(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void HeadlessShell::emit(std::string_view event, std::string payload_json) {
+    write_line("{\"event\":" + to_json_text(json(std::string(event))) + ",\"payload\":" + payload_json + "}");
+}
+
+void HeadlessShell::exit(int code) {
+    {
+        std::lock_guard lock(mutex_);
+        std::fflush(out_);
+    }
+    // Tasks may still run: end at once, as closing the window does.
+    ::_exit(code);
+}
+
+std::filesystem::path HeadlessShell::resource_dir() const {
+    return executable_folder().value_or(std::filesystem::current_path());
+}
+
+void HeadlessShell::answer(const json& id, const Reply& reply) {
+    std::string line = "{\"id\":" + to_json_text(id);
+    line += reply.ok ? ",\"ok\":" + reply.text : ",\"err\":" + to_json_text(json(reply.text));
+    write_line(line + "}");
+}
+
+int run_ipc_host(std::FILE* in, std::FILE* out) {
+    auto shell = std::make_shared<HeadlessShell>(out);
+    std::string line;
+    int c;
+    auto serve = [&](const std::string& text) {
+        json message = json::parse(text, nullptr, false);
+        if (message.is_discarded() || !message.is_object()) {
+            shell->write_line("{\"error\":\"not a JSON object\"}");
+            return true;
+        }
+        if (message.value("exit", false) == true) return false;
+        json id = message.contains("id") ? message["id"] : json(nullptr);
+        Request request;
+        request.command = message.value("cmd", "");
+        request.app = shell;
+        if (auto raw = message.find("raw"); raw != message.end() && raw->is_string()) {
+            auto bytes = base64_decode(raw->get<std::string>());
+            request.payload.raw = true;
+            request.payload.bytes = bytes ? *bytes : std::string();
+        } else {
+            request.payload.value = message.contains("args") ? message["args"] : json::object();
+        }
+        std::string name = request.command;
+        request.reply = [shell, id](Reply reply) { shell->answer(id, reply); };
+        if (!dispatch_command(std::move(request))) shell->answer(id, Reply::failure(not_found_text(name)));
+        return true;
+    };
+    while ((c = std::fgetc(in)) != EOF) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!line.empty() && !serve(line)) {
+            std::fflush(out);
+            ::_exit(0);
+        }
+        line.clear();
+    }
+    if (!line.empty() && !serve(line)) ::_exit(0);
+    wait_for_tasks();
+    std::fflush(out);
+    return 0;
+}
+
+}  // namespace quarn

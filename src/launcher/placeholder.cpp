@@ -1,0 +1,1 @@
+// The game installation and launch code joins this library.

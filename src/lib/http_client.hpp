@@ -1,0 +1,95 @@
+#pragma once
+// The HTTP client every network operation builds afresh with build_http_client(): the fixed user agent, the
+// user's proxy, http and https only, TLS verification always on (plus QUARN_EXTRA_CA when set), no time-outs.
+// All clients share one process-wide cache of connections, DNS answers and TLS sessions.
+//
+// Errors are the client's own texts:
+//   "builder error"                               a header holds CR or LF; nothing was sent
+//   "error sending request for url (URL)"         no answer arrived
+//   "error following redirect for url (URL)"      a redirect was refused or there were too many
+//   "error decoding response body"                the body broke off or could not be read
+// A status outside 200-299 is not an error here: callers judge it with http_status.hpp.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/proxy_rules.hpp"
+#include "lib/result.hpp"
+
+namespace quarn {
+
+inline constexpr const char* kUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+enum class RedirectPolicy {
+    follow,       // like a browser: up to 10 hops; 301/302 turn POST into GET, 303 turns anything into GET;
+                  // Authorization and Cookie are dropped when the origin changes
+    same_origin,  // for requests that carry secrets: a hop may not change origin, downgrade to http or
+                  // change the method; such a redirect fails with "error following redirect"
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string body;  // sent with a Content-Length unless the method is GET or HEAD
+    RedirectPolicy redirects = RedirectPolicy::follow;
+};
+
+struct HttpResponseHead {
+    int status = 0;
+    std::optional<std::uint64_t> content_length;
+    std::string url;  // after redirects
+    std::vector<HttpHeader> headers;
+
+    // First header of that name (ASCII case-insensitive), or none.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+    HttpResponseHead head;
+    std::string body;
+};
+
+inline constexpr const char* kBodyReadError = "error decoding response body";
+
+class HttpClient {
+public:
+    HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy);
+
+    // The whole answer, body in memory.
+    Result<HttpResponse> send(const HttpRequest& request) const;
+
+    // Streams the answer. on_head runs once the final head is known; returning false stops there and the head
+    // is answered without the body. on_data runs for each piece of the body; returning false aborts the
+    // transfer with the error "aborted" (the caller knows its own reason).
+    Result<HttpResponseHead> stream(const HttpRequest& request,
+                                    const std::function<bool(const HttpResponseHead&)>& on_head,
+                                    const std::function<bool(std::string_view)>& on_data) const;
+
+    const std::string& user_agent() const { return user_agent_; }
+    const std::optional<ProxyConfig>& proxy() const { return proxy_; }
+
+private:
+    std::string user_agent_;
+    std::optional<ProxyConfig> proxy_;
+};
+
+// The client with the fixed user agent and the proxy of the user's Internet Settings. Never fails.
+HttpClient build_http_client();
+
+// The same from given settings values (what build_http_client reads from the platform).
+HttpClient build_http_client_from(const ProxyRegistryValues& values);
+
+// The address as error texts show it: "http://host:1" reads "http://host:1/".
+std::string url_for_text(std::string_view url);
+
+}  // namespace quarn

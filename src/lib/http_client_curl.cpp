@@ -1,0 +1,310 @@
+// libcurl behind HttpClient. Redirects are followed by hand so that the policy of each request (origin,
+// scheme, method) is ours to enforce, not curl's.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "lib/http_client.hpp"
+#include "platform/environment.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+struct CurlGlobal {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    CurlGlobal() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+            static_cast<CurlGlobal*>(user)->locks[data].lock();
+        });
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* user) {
+            static_cast<CurlGlobal*>(user)->locks[data].unlock();
+        });
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+};
+
+// Leaked on purpose: detached tasks may still use it while static destructors run at exit.
+CurlGlobal& curl_global() {
+    static auto* global = new CurlGlobal;
+    return *global;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The system's trust store plus the PEM file named by QUARN_EXTRA_CA, read once per file name.
+const std::string* extra_ca_bundle() {
+    auto extra = env_text("QUARN_EXTRA_CA");
+    if (!extra || extra->empty()) return nullptr;
+    static std::mutex mutex;
+    static auto* bundles = new std::map<std::string, std::string>;
+    std::lock_guard lock(mutex);
+    auto it = bundles->find(*extra);
+    if (it == bundles->end()) {
+        std::string bundle;
+        if (const char* system = curl_version_info(CURLVERSION_NOW)->cainfo) bundle = read_file(system);
+        bundle += "\n" + read_file(*extra);
+        it = bundles->emplace(*extra, std::move(bundle)).first;
+    }
+    return &it->second;
+}
+
+bool holds_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+struct Origin {
+    std::string scheme, host;
+    long port = 0;
+    bool operator==(const Origin&) const = default;
+};
+
+Origin origin_of(const std::string& url) {
+    Origin o;
+    CURLU* u = curl_url();
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* part = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) o.scheme = part, curl_free(part);
+        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) o.host = part, curl_free(part);
+        if (curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) o.port = std::atol(part), curl_free(part);
+    }
+    curl_url_cleanup(u);
+    std::transform(o.host.begin(), o.host.end(), o.host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return o;
+}
+
+struct Transfer {
+    const std::function<bool(const HttpResponseHead&)>* on_head = nullptr;
+    const std::function<bool(std::string_view)>* on_data = nullptr;
+    HttpResponseHead head;
+    bool head_done = false;
+    bool redirecting = false;
+    bool stopped_at_head = false;
+    bool aborted = false;
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.substr(0, 5) == "HTTP/") {
+        t->head.headers.clear();
+        t->head.content_length.reset();
+        auto sp = line.find(' ');
+        t->head.status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+        return n;
+    }
+    if (line.empty()) {
+        if (t->head.status >= 100 && t->head.status < 200) return n;  // an interim answer: the real one follows
+        bool redirect = (t->head.status == 301 || t->head.status == 302 || t->head.status == 303 ||
+                         t->head.status == 307 || t->head.status == 308) &&
+                        t->head.header("Location").has_value();
+        if (redirect) {
+            t->redirecting = true;
+            return n;
+        }
+        t->head_done = true;
+        if (t->on_head && *t->on_head && !(*t->on_head)(t->head)) {
+            t->stopped_at_head = true;
+            return 0;
+        }
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string name(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (iequals(name, "Content-Length")) {
+        try {
+            t->head.content_length = std::stoull(std::string(value));
+        } catch (...) {
+        }
+    }
+    t->head.headers.push_back({std::move(name), std::string(value)});
+    return n;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->redirecting) return n;
+    if (t->on_data && *t->on_data && !(*t->on_data)(std::string_view(data, n))) {
+        t->aborted = true;
+        return 0;
+    }
+    return n;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+std::optional<std::string> HttpResponseHead::header(std::string_view name) const {
+    for (const auto& h : headers)
+        if (iequals(h.name, name)) return h.value;
+    return std::nullopt;
+}
+
+std::string url_for_text(std::string_view url) {
+    std::string text(url);
+    auto sep = text.find("://");
+    if (sep != std::string::npos && text.find_first_of("/?#", sep + 3) == std::string::npos) text += '/';
+    return text;
+}
+
+HttpClient::HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy)
+    : user_agent_(std::move(user_agent)), proxy_(std::move(proxy)) {}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    std::string body;
+    auto head = stream(request, nullptr, [&](std::string_view piece) {
+        body.append(piece);
+        return true;
+    });
+    if (!head) return std::move(head).error();
+    return HttpResponse{std::move(*head), std::move(body)};
+}
+
+Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
+                                            const std::function<bool(const HttpResponseHead&)>& on_head,
+                                            const std::function<bool(std::string_view)>& on_data) const {
+    for (const auto& h : original.headers)
+        if (holds_line_break(h.name) || holds_line_break(h.value)) return make_error("builder error");
+
+    auto& global = curl_global();
+    HttpRequest request = original;
+    for (int hop = 0;; ++hop) {
+        std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+        if (!curl) return make_error("builder error");
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_SHARE, global.share);
+        curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!user_agent_.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent_.c_str());
+        if (proxy_) {
+            curl_easy_setopt(c, CURLOPT_PROXY, proxy_->url.c_str());
+            curl_easy_setopt(c, CURLOPT_NOPROXY, proxy_->no_proxy.c_str());
+        }
+        curl_blob ca{};
+        if (const std::string* bundle = extra_ca_bundle()) {
+            ca.data = const_cast<char*>(bundle->data());
+            ca.len = bundle->size();
+            ca.flags = CURL_BLOB_NOCOPY;
+            curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
+        }
+
+        std::unique_ptr<curl_slist, ListDeleter> headers;
+        auto add_header = [&](const std::string& line) {
+            headers.reset(curl_slist_append(headers.release(), line.c_str()));
+        };
+        for (const auto& h : request.headers) add_header(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+        add_header("Expect:");
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+        if (request.method == "GET") {
+            curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        } else if (request.method == "HEAD") {
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        } else {
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+
+        Transfer t;
+        t.on_head = &on_head;
+        t.on_data = &on_data;
+        t.head.url = request.url;
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+
+        CURLcode rc = curl_easy_perform(c);
+        if (t.stopped_at_head) return t.head;
+        if (t.aborted) return make_error("aborted");
+        if (rc != CURLE_OK) {
+            if (t.head_done) return make_error(kBodyReadError);
+            return make_error(fmt::format("error sending request for url ({})", url_for_text(request.url)));
+        }
+        if (!t.redirecting) {
+            if (!t.head_done && on_head && !on_head(t.head)) return t.head;
+            return t.head;
+        }
+
+        char* target = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &target);
+        std::string next = target ? target : "";
+        auto refuse = [&] {
+            return make_error(fmt::format("error following redirect for url ({})", url_for_text(next.empty() ? request.url : next)));
+        };
+        if (next.empty() || hop + 1 > kMaxRedirects) return refuse();
+        Origin from = origin_of(request.url), to = origin_of(next);
+        if (to.scheme != "http" && to.scheme != "https") return refuse();
+        bool to_get = (t.head.status == 303 && request.method != "HEAD") ||
+                      ((t.head.status == 301 || t.head.status == 302) && request.method == "POST");
+        if (request.redirects == RedirectPolicy::same_origin) {
+            if (!(from == to) || to_get) return refuse();
+        } else if (!(from == to)) {
+            std::erase_if(request.headers, [](const HttpHeader& h) {
+                return iequals(h.name, "Authorization") || iequals(h.name, "Cookie");
+            });
+        }
+        if (to_get) {
+            request.method = "GET";
+            request.body.clear();
+            std::erase_if(request.headers, [](const HttpHeader& h) {
+                return iequals(h.name, "Content-Type") || iequals(h.name, "Content-Length");
+            });
+        }
+        request.url = next;
+    }
+}
+
+HttpClient build_http_client_from(const ProxyRegistryValues& values) {
+    return HttpClient(kUserAgent, proxy_from_registry(values));
+}
+
+HttpClient build_http_client() { return build_http_client_from(read_proxy_registry()); }
+
+}  // namespace quarn

@@ -1,0 +1,24 @@
+#pragma once
+// The task runtime: one thread per task (blocking HTTP has no time-outs, so a fixed pool could be starved),
+// and batches of jobs run concurrently and awaited together.
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace quarn {
+
+// Runs the task on a new detached thread and returns at once. Tasks are never joined: the process may end
+// while they run.
+void spawn_task(std::function<void()> task);
+
+// How many spawned tasks have not finished yet (for hosts that wait for their tasks before exiting).
+std::size_t running_tasks();
+
+// Blocks until no spawned task runs.
+void wait_for_tasks();
+
+// Runs every job, at most `concurrency` at a time, and returns when all have finished.
+void run_batch(std::vector<std::function<void()>> jobs, std::size_t concurrency);
+
+}  // namespace quarn

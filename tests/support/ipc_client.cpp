@@ -1,0 +1,161 @@
+#include "ipc_client.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace quarn::test {
+
+IpcClient::IpcClient(std::map<std::string, std::optional<std::string>> env) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string kv(*e);
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (auto& [k, v] : env) {
+        if (v) vars[k] = *v;
+        else vars.erase(k);
+    }
+    std::vector<std::string> flat;
+    for (auto& [k, v] : vars) flat.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : flat) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
+    std::string path = QUARN_IPC_PATH;
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_fd_ = to_child[1];
+    out_fd_ = from_child[0];
+    signal(SIGPIPE, SIG_IGN);
+}
+
+IpcClient::~IpcClient() {
+    close_input();
+    if (pid_ > 0) {
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    if (out_fd_ >= 0) ::close(out_fd_);
+}
+
+void IpcClient::send_line(const std::string& line) {
+    std::string data = line + "\n";
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(in_fd_, p, left);
+        if (n <= 0) throw std::runtime_error("write to quarn-ipc failed");
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+int IpcClient::send(const std::string& cmd, const nlohmann::json& args) {
+    int id = next_id_++;
+    send_line(nlohmann::json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump());
+    return id;
+}
+
+int IpcClient::send_raw(const std::string& cmd, const std::string& base64_bytes) {
+    int id = next_id_++;
+    send_line(nlohmann::json{{"id", id}, {"cmd", cmd}, {"raw", base64_bytes}}.dump());
+    return id;
+}
+
+bool IpcClient::read_line(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto nl = pending_.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = pending_.substr(0, nl);
+            pending_.erase(0, nl + 1);
+            lines_.push_back(nlohmann::json::parse(line));
+            return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd pfd{out_fd_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (r <= 0) continue;
+        char buf[65536];
+        ssize_t n = ::read(out_fd_, buf, sizeof buf);
+        if (n <= 0) return false;
+        pending_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+nlohmann::json IpcClient::wait_answer(int id, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::size_t seen = 0;
+    for (;;) {
+        for (; seen < lines_.size(); ++seen)
+            if (lines_[seen].contains("id") && lines_[seen]["id"] == id) return lines_[seen];
+        if (!read_line(deadline)) throw std::runtime_error("no answer from quarn-ipc for id " + std::to_string(id));
+    }
+}
+
+nlohmann::json IpcClient::call(const std::string& cmd, const nlohmann::json& args, std::chrono::milliseconds timeout) {
+    return wait_answer(send(cmd, args), timeout);
+}
+
+std::vector<nlohmann::json> IpcClient::events(const std::string& name) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& l : lines_)
+        if (l.contains("event") && l["event"] == name) out.push_back(l["payload"]);
+    return out;
+}
+
+void IpcClient::wait_event(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (events(name).size() < count)
+        if (!read_line(deadline)) throw std::runtime_error("event did not arrive: " + name);
+}
+
+void IpcClient::close_input() {
+    if (in_fd_ >= 0) {
+        ::close(in_fd_);
+        in_fd_ = -1;
+    }
+}
+
+int IpcClient::wait_exit(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            // Drain what is left so lines() holds the whole output.
+            while (read_line(std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        // Keep reading so the child never blocks on a full pipe.
+        read_line(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+}  // namespace quarn::test
