@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "commands/backups.hpp"
+#include "commands/instances.hpp"
 #include "commands/launcher_info.hpp"
+#include "commands/settings.hpp"
 #include "lib/app_identity.hpp"
 
 namespace quarn {
@@ -13,6 +16,31 @@ const std::array kCommands = {
     CommandRow{"get_launcher_version", Mode::sync,
                [](const Request&) { return Reply::success(to_json_text(json(kLauncherVersion))); }},
     CommandRow{"get_launcher_dir", Mode::sync, [](const Request& r) { return run_command(r, get_launcher_dir); }},
+    CommandRow{"load_settings", Mode::sync, [](const Request& r) { return run_command(r, load_settings); }},
+    CommandRow{"save_settings", Mode::sync,
+               [](const Request& r) { return run_command(r, save_settings, Arg<LauncherSettings>{"settings"}); }},
+    CommandRow{"get_instance_info", Mode::sync,
+               [](const Request& r) { return run_command(r, get_instance_info, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"get_installed_version", Mode::sync,
+               [](const Request& r) { return run_command(r, get_installed_version, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"set_installed_version", Mode::sync,
+               [](const Request& r) {
+                   return run_command(r, set_installed_version, Arg<std::string>{"instanceId"},
+                                      Arg<std::string>{"version"});
+               }},
+    CommandRow{"list_instance_entries", Mode::sync,
+               [](const Request& r) { return run_command(r, list_instance_entries, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"delete_instance", Mode::sync,
+               [](const Request& r) { return run_command(r, delete_instance, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"backup_instance", Mode::sync,
+               [](const Request& r) { return run_command(r, backup_instance, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"backup_selected", Mode::sync,
+               [](const Request& r) {
+                   return run_command(r, backup_selected, Arg<std::string>{"instanceId"},
+                                      Arg<std::vector<std::string>>{"items"});
+               }},
+    CommandRow{"restore_backup", Mode::sync,
+               [](const Request& r) { return run_command(r, restore_backup, Arg<std::string>{"instanceId"}); }},
 };
 
 }  // namespace
