@@ -3,9 +3,13 @@
 #include <array>
 
 #include "commands/backups.hpp"
+#include "commands/download.hpp"
+#include "commands/extract.hpp"
 #include "commands/instances.hpp"
 #include "commands/launcher_info.hpp"
+#include "commands/remote_config.hpp"
 #include "commands/settings.hpp"
+#include "commands/shell_open.hpp"
 #include "lib/app_identity.hpp"
 
 namespace quarn {
@@ -41,6 +45,27 @@ const std::array kCommands = {
                }},
     CommandRow{"restore_backup", Mode::sync,
                [](const Request& r) { return run_command(r, restore_backup, Arg<std::string>{"instanceId"}); }},
+    CommandRow{"delete_file", Mode::sync,
+               [](const Request& r) { return run_command(r, delete_file, Arg<std::string>{"path"}); }},
+    CommandRow{"open_external", Mode::sync,
+               [](const Request& r) { return run_command(r, open_external, AppArg{}, Arg<std::string>{"url"}); }},
+    CommandRow{"open_instance_folder", Mode::sync,
+               [](const Request& r) {
+                   return run_command(r, open_instance_folder, AppArg{}, Arg<std::string>{"instanceId"});
+               }},
+    CommandRow{"open_launcher_folder", Mode::sync,
+               [](const Request& r) { return run_command(r, open_launcher_folder, AppArg{}); }},
+    CommandRow{"extract_zip", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, extract_zip, Arg<std::string>{"zipPath"}, Arg<std::string>{"instanceId"});
+               }},
+    CommandRow{"download_file", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, download_file, AppArg{}, Arg<std::string>{"url"},
+                                      Arg<std::string>{"destPath"});
+               }},
+    CommandRow{"fetch_config", Mode::async,
+               [](const Request& r) { return run_command(r, fetch_config, Arg<std::string>{"url"}); }},
 };
 
 }  // namespace
