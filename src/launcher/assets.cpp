@@ -8,6 +8,7 @@
 #include "launcher/cache_folders.hpp"
 #include "launcher/downloads.hpp"
 #include "launcher/json_members.hpp"
+#include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
 #include "lib/tasks.hpp"
 
@@ -101,7 +102,7 @@ std::string install_assets(const json& version_document, const std::string& game
         if (auto index = fetch_json(*url)) {
             if (auto path = asset_index_path(index_id)) {
                 ensure_dir(path->parent_path());
-                (void)write_cache_file(*path, asset_index_text(*index));
+                (void)write_file_atomically(*path, asset_index_text(*index));
             }
             fetch_asset_objects(*index, tracker);
         }

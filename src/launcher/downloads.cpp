@@ -13,6 +13,7 @@
 #include "launcher/sha1.hpp"
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
+#include "lib/os_error.hpp"
 
 namespace quarn {
 
@@ -78,22 +79,12 @@ private:
 
 }  // namespace
 
-std::string io_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
-
 std::string digest_mismatch_text(const std::string& url, const std::string& expected, const std::string& actual) {
     return fmt::format(kDigestMismatch, url, expected, actual);
 }
 
 std::string size_mismatch_text(const std::string& url, std::uint64_t expected, std::uint64_t actual) {
     return fmt::format(kSizeMismatch, url, expected, actual);
-}
-
-Result<void> write_cache_file(const fs::path& path, std::string_view bytes) {
-    PartFile part(path);
-    if (auto ec = part.open()) return make_error(io_error_text(ec));
-    if (auto ec = part.write(bytes)) return make_error(io_error_text(ec));
-    if (auto ec = part.commit()) return make_error(io_error_text(ec));
-    return {};
 }
 
 Result<json> fetch_json(const std::string& url) {
@@ -160,7 +151,7 @@ Result<void> download_to_file(const std::string& url, const fs::path& path, Prog
             if (on_chunk) on_chunk(received, total);
             return true;
         });
-    if (io_failure) return make_error(io_error_text(*io_failure));
+    if (io_failure) return make_error(os_error_text(*io_failure));
     if (!head) return std::move(head).error();
     if (!is_success_status(head->status)) return make_error(http_status_error(head->status, url));
     if (!opened) {
@@ -172,7 +163,7 @@ Result<void> download_to_file(const std::string& url, const fs::path& path, Prog
         auto digest = sha.hex_digest();
         if (!same_digest(digest, *check.sha1)) return make_error(digest_mismatch_text(url, *check.sha1, digest));
     }
-    if (auto ec = part.commit()) return make_error(io_error_text(ec));
+    if (auto ec = part.commit()) return make_error(os_error_text(ec));
     return {};
 }
 

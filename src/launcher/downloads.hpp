@@ -55,13 +55,6 @@ Result<void> download_with_progress(const std::string& url, const std::filesyste
 // The percent of download_with_progress for one piece.
 std::uint32_t transfer_percent(std::uint32_t start, std::uint32_t end, std::uint64_t received, std::uint64_t total);
 
-// Writes the whole file through a temporary file beside it, renamed over the old one when complete. Fails with
-// an I/O text; the final path is then untouched.
-Result<void> write_cache_file(const std::filesystem::path& path, std::string_view bytes);
-
-// "No such file or directory (os error 2)": how a failed file operation is told.
-std::string io_error_text(const std::error_code& ec);
-
 // Texts of a download whose bytes differ from what the document says.
 std::string digest_mismatch_text(const std::string& url, const std::string& expected, const std::string& actual);
 std::string size_mismatch_text(const std::string& url, std::uint64_t expected, std::uint64_t actual);

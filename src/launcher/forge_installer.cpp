@@ -6,7 +6,9 @@
 #include "launcher/downloads.hpp"
 #include "launcher/json_members.hpp"
 #include "launcher/zip_entry.hpp"
+#include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
+#include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -56,7 +58,7 @@ std::string forge_exit_text(std::optional<int> exit_code, std::string_view stder
 
 std::vector<std::string> forge_installer_command(const std::string& java_path, const fs::path& jar,
                                                  const GamePlatform& platform) {
-    return {java_path, "-jar", path_text(jar), "--installClient", platform.slash_form(path_text(cache_dir()))};
+    return {java_path, "-jar", path_to_text(jar), "--installClient", platform.slash_form(path_to_text(cache_dir()))};
 }
 
 Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& game_version,
@@ -69,7 +71,7 @@ Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& ga
     if (!jar) return jar.error();
 
     const fs::path profiles = cache_dir() / "launcher_profiles.json";
-    if (!has_metadata(profiles)) (void)write_cache_file(profiles, kLauncherProfiles);
+    if (!has_metadata(profiles)) (void)write_file_atomically(profiles, kLauncherProfiles);
 
     auto outcome = run(forge_installer_command(java_path, *jar, platform));
     if (!outcome) return outcome.error();

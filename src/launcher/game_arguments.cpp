@@ -6,6 +6,8 @@
 #include "launcher/downloads.hpp"
 #include "launcher/json_members.hpp"
 #include "launcher/natives.hpp"
+#include "lib/atomic_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace quarn {
 
@@ -107,26 +109,26 @@ InstallResult build_game_command(const GameCommandInputs& in, const GamePlatform
     const fs::path libraries = libraries_dir();
     std::vector<std::string> classpath;
     for (const auto* list : {in.game_libraries, in.forge_libraries})
-        for (const auto& path : *list) classpath.push_back(path_text(path));
+        for (const auto& path : *list) classpath.push_back(path_to_text(path));
     for (const auto& jar : forge_client_jars(libraries, request.minecraft_version, request.forge_version))
-        if (has_metadata(jar)) classpath.push_back(path_text(jar));
+        if (has_metadata(jar)) classpath.push_back(path_to_text(jar));
 
     const fs::path classpath_file = cache_dir() / "classpath.txt";
     ensure_dir(classpath_file.parent_path());
-    (void)write_cache_file(classpath_file, classpath_file_text(classpath));
+    (void)write_file_atomically(classpath_file, classpath_file_text(classpath));
 
-    const std::string natives = platform.slash_form(path_text(natives_folder(request.minecraft_version)));
-    const JvmArgValues jvm_values{natives, platform.slash_form(path_text(libraries)), request.minecraft_version,
+    const std::string natives = platform.slash_form(path_to_text(natives_folder(request.minecraft_version)));
+    const JvmArgValues jvm_values{natives, platform.slash_form(path_to_text(libraries)), request.minecraft_version,
                                   platform.join_classpath(classpath)};
-    result.jvm_args.push_back(fmt::format("-DlegacyClassPath.file={}", platform.slash_form(path_text(classpath_file))));
+    result.jvm_args.push_back(fmt::format("-DlegacyClassPath.file={}", platform.slash_form(path_to_text(classpath_file))));
     result.jvm_args.push_back(fmt::format("-Djava.library.path={}", natives));
     for (const auto& argument : string_elements(*in.forge_document, "jvm"))
         if (auto value = substitute_jvm_arg(argument, jvm_values, platform)) result.jvm_args.push_back(std::move(*value));
 
     const LaunchArgValues game_values{request.username,
                                       request.minecraft_version,
-                                      platform.slash_form(path_text(result.game_dir)),
-                                      platform.slash_form(path_text(assets_dir())),
+                                      platform.slash_form(path_to_text(result.game_dir)),
+                                      platform.slash_form(path_to_text(assets_dir())),
                                       in.asset_index,
                                       request.uuid,
                                       request.access_token};

@@ -1,13 +1,6 @@
 #include "launcher/game_platform.hpp"
 
-#include "platform/utf8.hpp"
-
 namespace quarn {
-
-std::string path_text(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return to_valid_utf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-}
 
 std::string GamePlatform::slash_form(std::string_view native_text) const {
     std::string text(native_text);

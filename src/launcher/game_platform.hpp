@@ -2,7 +2,6 @@
 // The values of the game installation that depend on the operating system the game runs on. The core asks
 // host_game_platform(); both sets of values are plain data so either can be tested anywhere.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,6 @@ struct GamePlatform {
 
 inline constexpr GamePlatform kWindowsGamePlatform{"windows", ';', true};
 inline constexpr GamePlatform kLinuxGamePlatform{"linux", ':', false};
-
-// A path as text, every part that is not valid Unicode replaced by U+FFFD; separators as they are.
-std::string path_text(const std::filesystem::path& path);
 
 // The platform this build runs the game on.
 const GamePlatform& host_game_platform();

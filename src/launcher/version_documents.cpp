@@ -4,6 +4,7 @@
 
 #include "launcher/cache_folders.hpp"
 #include "launcher/json_members.hpp"
+#include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
 
 namespace quarn {
@@ -47,7 +48,7 @@ Result<json> fetch_version_document(std::string_view version) {
 
 void store_version_document(const std::filesystem::path& path, const json& document) {
     if (has_metadata(path)) return;
-    (void)write_cache_file(path, to_json_text(document));
+    (void)write_file_atomically(path, to_json_text(document));
 }
 
 Result<std::string> client_download_url(const json& document) {

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <zip.h>
 
-#include "launcher/downloads.hpp"
+#include "lib/os_error.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -32,7 +32,7 @@ std::string zip_error_text(zip_error_t* error) {
         case ZIP_ER_TELL:
         case ZIP_ER_MEMORY:
             if (int sys = zip_error_code_system(error); sys != 0)
-                return io_error_text(std::error_code(sys, std::generic_category()));
+                return os_error_text(std::error_code(sys, std::generic_category()));
             return reason;
         case ZIP_ER_COMPNOTSUPP:
         case ZIP_ER_ENCRNOTSUPP:

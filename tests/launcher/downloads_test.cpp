@@ -152,7 +152,7 @@ TEST_F(LoopbackDownloads, UnwritableTargetGivesTheIoText) {
     test::write_file(dir / "blocker", "a file where a folder should be");
     auto r = download_to_file(server.url("/file"), dir / "blocker/x.bin", *tracker);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, "Not a directory (os error 20)");
+    EXPECT_EQ(r.error().text, "Not a directory");
     download_task(server.url("/missing"), dir / "never", *tracker);  // a failed job reports nothing
     EXPECT_FALSE(fs::exists(dir / "never"));
 }
@@ -177,15 +177,6 @@ TEST(TransferPercent, Arithmetic) {
         {0, 1000, 14},   {999, 1000, 17},
     };
     for (const auto& row : rows) EXPECT_EQ(transfer_percent(14, 18, row.received, row.total), row.percent) << row.received;
-}
-
-TEST(CacheFile, WrittenWholeOrNotAtAll) {
-    TempDir dir;
-    test::write_file(dir / "f", "old");
-    ASSERT_TRUE(write_cache_file(dir / "f", "new"));
-    EXPECT_EQ(test::read_file(dir / "f"), "new");
-    EXPECT_FALSE(write_cache_file(dir / "missing/f", "x"));
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"f"});
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "temp_dir.hpp"
-#include "zip_builder.hpp"
+#include "zip_maker.hpp"
 
 namespace quarn::test {
 
@@ -39,12 +39,14 @@ std::string hex(const std::string& bytes) {
 std::string fake_forge_installer_jar(const FakeInstallerSpec& spec) {
     const std::string properties = fmt::format("game={}\nforge={}\nexit={}\nstderrHex={}\n", spec.game_version,
                                                spec.forge_version, spec.exit_code, hex(spec.stderr_bytes));
-    return make_zip({
-        {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: FakeForgeInstaller\r\n\r\n"},
-        {"FakeForgeInstaller.class", installer_class()},
-        {"fake.properties", properties},
-        {"version.json", spec.version_json},
-    });
+    TempDir dir;
+    return read_file(make_zip(dir / "installer.jar",
+                              {
+                                  {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: FakeForgeInstaller\r\n\r\n"},
+                                  {"FakeForgeInstaller.class", installer_class()},
+                                  {"fake.properties", properties},
+                                  {"version.json", spec.version_json},
+                              }));
 }
 
 }  // namespace quarn::test
