@@ -386,12 +386,12 @@ void State::quit(int code) {
 
 void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     std::string command = jsc_value_is_object(value) ? js_string_property(value, "cmd") : std::string();
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    // Only the bridge script of the page's own main frame holds the token.
+    // Only the bridge script of the page's own main frame holds the token; anyone else is refused outright.
     if (!jsc_value_is_object(value) || js_string_property(value, "token") != token || !from_page()) {
-        pending->answer(Reply::failure(acl_refused_text(command)));
+        webkit_script_message_reply_return_error_message(reply, acl_refused_text(command).c_str());
         return;
     }
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     json args = json::parse(js_string_property(value, "args"), nullptr, false);
     if (args.is_discarded()) args = json::object();
 
