@@ -42,7 +42,9 @@ TEST(EmbeddedPage, CarriesExactlyThePageBuildCompressed) {
     auto index = decompress_page_file(*find_page_file(embedded_page_files(), "/"));
     ASSERT_TRUE(index);
     for (const auto& path : embedded) {
-        if (path.ends_with(".js") || path.ends_with(".css")) EXPECT_NE(index->find(path), std::string::npos) << path;
+        if (path.ends_with(".js") || path.ends_with(".css")) {
+            EXPECT_NE(index->find(path), std::string::npos) << path;
+        }
     }
 }
 
