@@ -86,14 +86,15 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     enumerable: true,
   });
 
-  // The system web view has no native drag regions: a primary press on an element marked drag-region
-  // (and not inside a no-drag one) moves the window, a double press toggles maximize.
+  // The system web view has no native drag regions. A primary press directly on an element that carries
+  // data-quarn-drag-region (not "false") moves the window; a double press toggles maximize. Presses on
+  // the element's children (buttons and the like) are theirs.
   document.addEventListener(
     "mousedown",
     (e) => {
       if (e.button !== 0 || !(e.target instanceof Element)) return;
-      const region = e.target.closest(".drag-region, .no-drag");
-      if (!region || !region.classList.contains("drag-region")) return;
+      const marker = e.target.getAttribute("data-quarn-drag-region");
+      if (marker === null || marker === "false") return;
       e.preventDefault();
       const cmd = e.detail === 2 ? "plugin:window|toggle_maximize" : "plugin:window|start_dragging";
       invoke(cmd, { label }).catch(() => {});

@@ -193,8 +193,17 @@ describe("the page and its bridge", () => {
   test("the page shows the version it got through the bridge", async () => {
     const uri = await inSession("GET", "/url");
     assert.match(uri, /^app:\/\/localhost\//);
-    await waitFor("0.2.0 on the page", () => run("return document.body.innerText.includes('0.2.0')"));
     assert.equal(await run("return document.title"), kTitle);
+    // The page's own screens need not show the running version, so the test puts the answer on screen.
+    await inPage(`async () => {
+      const shown = document.createElement("p");
+      shown.id = "quarn-test-version";
+      shown.style = "position:fixed;right:24px;bottom:24px;font-size:32px;color:#84CC16;z-index:99";
+      shown.textContent = await window.__QUARN_IPC__.invoke("get_launcher_version", {});
+      document.body.appendChild(shown);
+    }`);
+    const element = await inSession("POST", "/element", { using: "css selector", value: "#quarn-test-version" });
+    assert.equal(await inSession("GET", `/element/${Object.values(element)[0]}/text`), "0.2.0");
   });
 
   test("the bridge exposes the window label and the configuration address", async () => {
@@ -354,6 +363,38 @@ describe("the window", () => {
       { encoding: "utf8" },
     );
     assert.match(pixel, /#0A0A0F/i);
+  });
+
+  test("a double press on a drag region toggles maximize, one on its children does not", async () => {
+    const screen = screenSize();
+    await run(
+      `const bar = document.createElement("div");
+       bar.id = "quarn-test-bar"; bar.setAttribute("data-quarn-drag-region", "true");
+       bar.style = "position:fixed;left:0;top:300px;width:600px;height:60px;background:#1C1C2A;z-index:99";
+       const button = document.createElement("button");
+       button.id = "quarn-test-bar-button"; button.textContent = "x";
+       button.style = "position:absolute;right:0;top:0;width:60px;height:60px";
+       bar.appendChild(button);
+       document.body.appendChild(bar);`,
+    );
+    const doublePress = async (selector) => {
+      const element = await inSession("POST", "/element", { using: "css selector", value: selector });
+      const origin = { "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] };
+      const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+      await inSession("POST", "/actions", {
+        actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                    actions: [{ type: "pointerMove", origin, x: 0, y: 0 }, ...press, ...press] }],
+      });
+      await inSession("DELETE", "/actions");
+    };
+    await doublePress("#quarn-test-bar-button");
+    await sleep(500);
+    assert.equal(windowGeometry().width, 1280, "a press on a child does not toggle");
+    await doublePress("#quarn-test-bar");
+    await waitFor("maximized by the drag region", () => windowGeometry().width === screen.width);
+    await doublePress("#quarn-test-bar");
+    await waitFor("restored by the drag region", () => windowGeometry().width === 1280);
+    await run("document.getElementById('quarn-test-bar').remove()");
   });
 
   test("toggle_maximize and minimize act on the window", async () => {

@@ -13,7 +13,9 @@ export default function App() {
 
   return (
     <main className="screen">
-      <header className="title-bar drag-region">Quarn Launcher</header>
+      <header className="title-bar drag-region" data-quarn-drag-region="true">
+        Quarn Launcher
+      </header>
       <img className="logo" src={logo} alt="Quarn Launcher" />
       <p id="version">{version}</p>
       {error && <p id="error">{error}</p>}
