@@ -30,11 +30,14 @@ add_subdirectory(src/platform)
 # The platform-neutral part of src/lib, named file by file so that a new file needing a third-party library
 # never breaks this build.
 set(QUARN_WINDOWS_CORE_SOURCES
+  atomic_file.cpp
   base64.cpp
   data_dir.cpp
   dispatch.cpp
   http_status.cpp
+  instance_dirs.cpp
   json_read.cpp
+  path_rules.cpp
   proxy_rules.cpp
   settings.cpp
   tasks.cpp

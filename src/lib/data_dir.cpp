@@ -12,7 +12,7 @@ constexpr const char* kFolderName = ".quarn_launcher";
 std::filesystem::path launcher_data_dir() {
     if (auto appdata = env_text("APPDATA")) {
         if (appdata->empty()) return kFolderName;
-        return path_from_utf8(*appdata) / kFolderName;  // operator/ never doubles a trailing separator
+        return path_from_text(*appdata) / kFolderName;  // operator/ never doubles a trailing separator
     }
     if (auto profile = user_profile_folder()) return *profile / kFolderName;
     return kFolderName;

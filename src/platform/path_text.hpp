@@ -1,7 +1,6 @@
 #pragma once
-// Paths to and from the launcher's UTF-8 text. A Windows path is UTF-16, and std::filesystem's narrow
-// strings go through the ANSI code page there, which cannot hold most names (Cyrillic user names among
-// them); these convert between UTF-8 and the native form directly. On Linux a path is its bytes.
+// Paths as text: how a path that the page sends is read on this system, how a path is shown to the page, and
+// how two path components compare. The page builds its paths with `\`; Linux reads it as a separator too.
 
 #include <filesystem>
 #include <string>
@@ -9,10 +8,14 @@
 
 namespace quarn {
 
-// The path that UTF-8 text names; invalid bytes become U+FFFD on Windows and stay as they are on Linux.
-std::filesystem::path path_from_utf8(std::string_view text);
+// The UTF-8 text as a path. On Linux every `\` is read as `/`; on Windows the text is widened from UTF-8.
+std::filesystem::path path_from_text(std::string_view utf8);
 
-// The path as UTF-8 text, each part that is not valid Unicode replaced by U+FFFD.
-std::string path_to_utf8(const std::filesystem::path& path);
+// The path as UTF-8 text; a part that is not valid Unicode becomes U+FFFD.
+std::string path_to_text(const std::filesystem::path& path);
+
+// Whether two components of a path name the same thing: byte for byte on Linux, without regard to letter
+// case on Windows.
+bool same_path_component(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace quarn
