@@ -304,6 +304,10 @@ TEST_F(AccountsIpc, EveryFailureGivesItsCommandsText) {
         EXPECT_EQ(text.find("pa\"ss"), std::string::npos);
         EXPECT_EQ(text.find(token), std::string::npos);
     }
+
+    // A root that is no address at all: nothing can be sent.
+    IpcClient unusable({{"QUARN_AUTH_SERVER", std::string("not an address")}});
+    for (const auto& c : commands) EXPECT_EQ(unusable.call(c.name, c.args)["err"], c.connect + "builder error") << c.name;
 }
 
 TEST_F(AccountsIpc, TexturesValueFailuresNameTheDecoderOrTheReader) {
