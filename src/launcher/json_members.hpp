@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "lib/json_read.hpp"
-#include "lib/json_text.hpp"
+#include "lib/json_text.hpp"  // parse_json_text: a whole text as one JSON value, the reader's positioned text
 #include "lib/result.hpp"
 
 namespace quarn {
