@@ -43,7 +43,9 @@ void HeadlessShell::exit(int code) {
     ::_exit(code);
 }
 
+// The test host is not installed beside the agent jar, so a run may name the resource folder.
 std::filesystem::path HeadlessShell::resource_dir() const {
+    if (auto dir = env_text("QUARN_RESOURCE_DIR"); dir && !dir->empty()) return *dir;
     return executable_folder().value_or(std::filesystem::current_path());
 }
 
