@@ -7,6 +7,7 @@
 
 #include "app/command_table.hpp"
 #include "lib/base64.hpp"
+#include "lib/settings.hpp"
 #include "lib/tasks.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
@@ -43,11 +44,7 @@ void HeadlessShell::exit(int code) {
     ::_exit(code);
 }
 
-// The test host is not installed beside the agent jar, so a run may name the resource folder.
-std::filesystem::path HeadlessShell::resource_dir() const {
-    if (auto dir = env_text("QUARN_RESOURCE_DIR"); dir && !dir->empty()) return *dir;
-    return executable_folder().value_or(std::filesystem::current_path());
-}
+std::filesystem::path HeadlessShell::resource_dir() const { return resource_folder(); }
 
 void HeadlessShell::answer(const json& id, const Reply& reply) {
     std::string line = "{\"id\":" + to_json_text(id);
