@@ -8,7 +8,6 @@
 #include "lib/path_rules.hpp"
 #include "lib/tasks.hpp"
 #include "platform/installer.hpp"
-#include "platform/process.hpp"
 
 namespace quarn {
 
@@ -54,12 +53,7 @@ Result<void> start_installed_launcher() {
     for (const auto& candidate : installed_launcher_locations()) {
         std::error_code ec;
         if (!fs::exists(candidate, ec)) continue;
-        ProcessLauncher launcher;
-        launcher.program = candidate;
-        launcher.stdin_mode = StdinMode::inherit;
-        launcher.stdout_mode = OutputMode::inherit;
-        launcher.stderr_mode = OutputMode::inherit;
-        auto started = launcher.start();
+        auto started = start_with_launcher_handles(candidate);
         if (!started.process) return make_error(started.error);
         return {};  // dropping the handle leaves the new launcher running on its own
     }

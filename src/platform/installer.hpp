@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.hpp"
+
 namespace quarn {
 
 // None when the file is a genuine installer of the launcher, else the reason it is not.
@@ -27,6 +29,10 @@ struct InstallerRun {
 // Checks the installer and, only when it passes, runs it with the launcher's standard handles and waits
 // for it to end. The check and the run see the same bytes.
 InstallerRun run_installer(const std::filesystem::path& installer);
+
+// Starts the program without arguments, handing down the launcher's standard input, output and error; the
+// self-update's processes all start this way.
+StartOutcome start_with_launcher_handles(const std::filesystem::path& program);
 
 // Where an installed launcher may be, in the order to try.
 std::vector<std::filesystem::path> installed_launcher_locations();

@@ -12,7 +12,6 @@
 #include "platform/installer.hpp"
 #include "platform/installer_signature.hpp"
 #include "platform/output_file.hpp"
-#include "platform/process.hpp"
 
 namespace quarn {
 
@@ -71,12 +70,7 @@ InstallerRun run_installer(const std::filesystem::path& installer) {
     if (!ec && ::chmod(program.c_str(), 0700) != 0) ec = {errno, std::generic_category()};
 
     if (!ec) {
-        ProcessLauncher launcher;
-        launcher.program = program;
-        launcher.stdin_mode = StdinMode::inherit;
-        launcher.stdout_mode = OutputMode::inherit;
-        launcher.stderr_mode = OutputMode::inherit;
-        auto started = launcher.start();
+        auto started = start_with_launcher_handles(program);
         if (!started.process) {
             run.error = started.error;
         } else {
