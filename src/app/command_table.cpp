@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/accounts.hpp"
 #include "commands/backups.hpp"
 #include "commands/download.hpp"
 #include "commands/extract.hpp"
@@ -71,6 +72,29 @@ const std::array kCommands = {
                }},
     CommandRow{"fetch_config", Mode::async,
                [](const Request& r) { return run_command(r, fetch_config, Arg<std::string>{"url"}); }},
+    CommandRow{"authenticate", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, authenticate, Arg<std::string>{"username"}, Arg<std::string>{"password"},
+                                      Arg<std::optional<std::string>>{"clientToken"});
+               }},
+    CommandRow{"refresh_account", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, refresh_account, Arg<std::string>{"accessToken"},
+                                      Arg<std::string>{"clientToken"});
+               }},
+    CommandRow{"fetch_player_textures", Mode::async,
+               [](const Request& r) { return run_command(r, fetch_player_textures, Arg<std::string>{"uuid"}); }},
+    CommandRow{"upload_skin", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, upload_skin, Arg<std::string>{"accessToken"}, Arg<std::string>{"uuid"},
+                                      Arg<std::optional<std::string>>{"model"},
+                                      Arg<std::vector<std::uint8_t>>{"fileBytes"});
+               }},
+    CommandRow{"upload_cape", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, upload_cape, Arg<std::string>{"accessToken"}, Arg<std::string>{"uuid"},
+                                      Arg<std::vector<std::uint8_t>>{"fileBytes"});
+               }},
 };
 
 }  // namespace
