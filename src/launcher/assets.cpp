@@ -47,8 +47,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
             if (!hash || !usable_asset_hash(*hash)) continue;
             FileCheck check;
             check.sha1 = lower_hex(*hash);  // the name is the digest
-            if (const json* size = json_member(*it, "size"); size && size->is_number_unsigned())
-                check.size = size->get<std::uint64_t>();
+            check.size = json_size_member(*it, "size");
             fs::path path = asset_object_path(*hash);
             if (cached_file_usable(path, check)) continue;
             jobs.push_back([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
