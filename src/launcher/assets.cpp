@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "launcher/batch_pool.hpp"
 #include "launcher/cache_folders.hpp"
 #include "launcher/downloads.hpp"
 #include "launcher/json_members.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
-#include "lib/tasks.hpp"
 
 namespace quarn {
 
@@ -38,6 +38,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
     if (!objects || !objects->is_object() || objects->empty()) return;
     const std::size_t total = objects->size();
     std::size_t done = 0;
+    BatchPool pool(kAssetBatchSize);
     auto it = objects->begin();  // members in byte order of the asset names
     while (it != objects->end()) {
         std::vector<std::function<void()>> jobs;
@@ -54,7 +55,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
                 download_task(url, path, tracker, check);
             });
         }
-        run_batch(std::move(jobs), kAssetBatchSize);
+        pool.run(std::move(jobs));
         done += in_batch;
         tracker.set_percent(kStepAssets, step_percent(done, total));
         tracker.emit(fmt::format(kAssetsProgress, done, total), overall_percent(kStart, kEnd, done, total));
