@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "lib/json_read.hpp"
+#include "lib/json_text.hpp"  // parse_json_text: a whole text as one JSON value, the reader's positioned text
 #include "lib/result.hpp"
 
 namespace quarn {
@@ -33,8 +34,5 @@ inline std::optional<std::uint64_t> json_size_member(const json& object, std::st
         return static_cast<std::uint64_t>(value->get<std::int64_t>());
     return std::nullopt;
 }
-
-// Parses a whole text as one JSON value; fails with the parser's text and the place of the fault.
-Result<json> parse_json_text(std::string_view text);
 
 }  // namespace quarn

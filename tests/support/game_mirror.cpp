@@ -189,6 +189,11 @@ void GameMirror::set_installer(FakeInstallerSpec spec) {
     put(installer_path(), fake_forge_installer_jar(spec));
 }
 
+void GameMirror::set_forge_document(json document) {
+    forge_document_ = std::move(document);
+    set_installer(options_.installer);
+}
+
 void GameMirror::set_version_document(json document) {
     version_document_ = std::move(document);
     put(version_path(), version_document_.dump());

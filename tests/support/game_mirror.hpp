@@ -74,6 +74,8 @@ public:
     void set_version_document(nlohmann::json document);
     // Rebuilds the installer jar with another spec (for failing installers).
     void set_installer(FakeInstallerSpec spec);
+    // Replaces the Forge version document that the installer jar carries (and rebuilds the jar).
+    void set_forge_document(nlohmann::json document);
 
 private:
     struct Resource {

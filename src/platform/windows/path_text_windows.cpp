@@ -1,26 +1,13 @@
 #include <windows.h>
 
 #include "platform/path_text.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace quarn {
 
-std::filesystem::path path_from_text(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return std::filesystem::path(std::move(wide));
-}
+std::filesystem::path path_from_text(std::string_view utf8) { return std::filesystem::path(win::widen(utf8)); }
 
-std::string path_to_text(const std::filesystem::path& path) {
-    // Lone surrogates become U+FFFD: WideCharToMultiByte replaces them without WC_ERR_INVALID_CHARS.
-    const std::wstring& wide = path.native();
-    if (wide.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
+std::string path_to_text(const std::filesystem::path& path) { return win::narrow_lossy(path.native()); }
 
 bool same_path_component(const std::filesystem::path& a, const std::filesystem::path& b) {
     const std::wstring& x = a.native();
