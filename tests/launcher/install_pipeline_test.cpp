@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game_mirror.hpp"
+#include "install_request.hpp"
 #include "launcher/cache_folders.hpp"
 #include "launcher/game_arguments.hpp"
 #include "launcher/sha1.hpp"
@@ -61,18 +62,7 @@ struct LoopbackPipeline : ::testing::Test {
         fs::create_directories(root / "instances" / "pack");
     }
 
-    InstallRequest request(std::string java = "java") {
-        InstallRequest r;
-        r.minecraft_version = "1.20.1";
-        r.forge_version = "47.2.0";
-        r.instance_dir = root / "instances" / "pack";
-        r.username = "Steve";
-        r.uuid = "c0ffee00-0000-0000-0000-000000000001";
-        r.access_token = "secret-token";
-        r.java_path = std::move(java);
-        r.tracker = progress_new(shell, launch_step_names());
-        return r;
-    }
+    InstallRequest request(std::string java = "java") { return test::pack_install_request(root, shell, std::move(java)); }
 
     std::vector<ordered_json> events() const {
         std::vector<ordered_json> out;
