@@ -1,5 +1,8 @@
 #include "game_mirror.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -57,8 +60,14 @@ std::string filler(const std::string& seed, std::size_t size) {
 GameMirror::GameMirror() : GameMirror(Options{}) {}
 
 GameMirror::GameMirror(Options options) : options_(std::move(options)) {
-    if (options_.keep_alive) server_.raw().new_task_queue = [] { return new httplib::ThreadPool(32); };
+    if (options_.keep_alive) {
+        server_.raw().new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // Headers and body go out in separate writes: without this, delayed ACKs stall kept-alive connections.
+        server_.raw().set_tcp_nodelay(true);
+    }
     server_.raw().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        if (options_.response_delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.response_delay_ms));
         Resource resource;
         {
             std::lock_guard lock(mutex_);
