@@ -22,7 +22,11 @@ case "${1:-}" in
     "$wineserver" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     mkdir -p "$QUARN_WINDOWS_BUILD_DIR"
-    timeout 240 "$wine" wineboot -i
+    # The wine services started here live on; given CTest's output pipe they would hold it open.
+    if ! timeout 240 "$wine" wineboot -i >"$QUARN_WINDOWS_BUILD_DIR/wineboot.log" 2>&1 </dev/null; then
+      cat "$QUARN_WINDOWS_BUILD_DIR/wineboot.log"
+      exit 1
+    fi
     ;;
   build)
     cmake -S "$QUARN_SOURCE_DIR" -B "$QUARN_WINDOWS_BUILD_DIR/tree" -G Ninja \
