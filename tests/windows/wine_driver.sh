@@ -39,6 +39,8 @@ case "${1:-}" in
     shift
     # The registry tests may replace whole keys only in this throw-away prefix.
     export QUARN_FRESH_WINE_PREFIX=1
+    # As on a Russian player's Windows: Russian system messages, ANSI code page 1251.
+    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
     exec timeout 240 "$wine" "$exe" --gtest_color=no "$@"
     ;;
   stop)

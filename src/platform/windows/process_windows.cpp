@@ -6,6 +6,7 @@
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/process_start.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -97,21 +98,29 @@ std::mutex start_lock;
 }  // namespace
 
 StartOutcome ProcessLauncher::start() const {
+    std::filesystem::path resolved = program;
+    if (resolved.is_relative() && resolved.has_parent_path()) {
+        std::error_code ec;
+        resolved = std::filesystem::absolute(resolved, ec);
+        if (ec) return {nullptr, win::system_message(ERROR_BAD_PATHNAME)};
+    }
+    auto line = windows_command_line(path_to_text(resolved), args);
+    if (!line) return {nullptr, win::system_message(ERROR_INVALID_PARAMETER)};
+    // No application name: a bare program name is searched for the way Windows searches for it.
+    return win::start_process(nullptr, win::widen(*line), *this);
+}
+
+StartOutcome win::start_process(const wchar_t* application, std::wstring command_line,
+                                const ProcessLauncher& settings) {
     StartOutcome outcome;
     auto fail = [&outcome](DWORD code) {
         outcome.error = win::system_message(code);
         return std::move(outcome);
     };
-
-    std::filesystem::path resolved = program;
-    if (resolved.is_relative() && resolved.has_parent_path()) {
-        std::error_code ec;
-        resolved = std::filesystem::absolute(resolved, ec);
-        if (ec) return fail(ERROR_BAD_PATHNAME);
-    }
-    auto line = windows_command_line(path_to_text(resolved), args);
-    if (!line) return fail(ERROR_INVALID_PARAMETER);
-    std::wstring command_line = win::widen(*line);
+    const auto& working_dir = settings.working_dir;
+    const auto stdin_mode = settings.stdin_mode;
+    const auto stdout_mode = settings.stdout_mode;
+    const auto stderr_mode = settings.stderr_mode;
 
     std::lock_guard<std::mutex> lock(start_lock);
 
@@ -161,8 +170,7 @@ StartOutcome ProcessLauncher::start() const {
 
     DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
     PROCESS_INFORMATION info{};
-    // The program is left to the command line's first item, so a bare name is searched for as Windows does.
-    BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, !inherited.empty(), flags, nullptr,
+    BOOL started = CreateProcessW(application, command_line.data(), nullptr, nullptr, !inherited.empty(), flags, nullptr,
                                   working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &info);
     DWORD start_error = GetLastError();
     if (have_list) DeleteProcThreadAttributeList(attrs);
