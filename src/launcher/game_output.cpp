@@ -17,19 +17,19 @@ constexpr std::size_t kBlockSize = 8192;
 constexpr auto kLogPollInterval = std::chrono::milliseconds(300);
 constexpr auto kLogLastPassDelay = std::chrono::milliseconds(400);
 
-// Events are fire-and-forget: a failed delivery must not end an observer.
-void emit_dropping_failure(const AppHandle& app, std::string_view event, std::string payload) {
-    try {
-        app->emit(event, std::move(payload));
-    } catch (...) {
-    }
-}
-
 void emit_line(const AppHandle& app, const std::string& line) {
-    emit_dropping_failure(app, kGameOutputEvent, to_json_text(json(line)));
+    emit_quietly(app, kGameOutputEvent, to_json_text(json(line)));
 }
 
 }  // namespace
+
+void emit_quietly(const AppHandle& app, std::string_view event, std::string payload) {
+    try {
+        app->emit(event, std::move(payload));
+    } catch (...) {
+        // Events are fire-and-forget: a failed delivery must not end an observer or a launch.
+    }
+}
 
 void PipeLineSplitter::feed(std::string_view bytes, const LineSink& sink) {
     pending_.append(bytes);
@@ -73,7 +73,7 @@ int exit_code_for_page(const WaitOutcome& outcome) {
 void report_game_exit(const AppHandle& app, ChildProcess& process, std::atomic<bool>& exited) {
     int code = exit_code_for_page(process.wait());
     exited.store(true);
-    emit_dropping_failure(app, kGameExitEvent, std::to_string(code));
+    emit_quietly(app, kGameExitEvent, std::to_string(code));
 }
 
 void wait_game_exit(AppHandle app, std::unique_ptr<ChildProcess> process, ExitedFlag exited) {

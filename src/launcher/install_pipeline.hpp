@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "launcher/forge_installer.hpp"
+#include "launcher/game_platform.hpp"
+#include "launcher/natives.hpp"
 #include "launcher/progress_tracker.hpp"
 #include "lib/result.hpp"
 
@@ -40,7 +43,19 @@ struct InstallResult {
     std::filesystem::path game_dir;  // the game's working folder
 };
 
+// What the pipeline needs of the system: the process that runs the Forge installer, the zip extraction of the
+// natives, and the platform's values.
+struct InstallServices {
+    InstallerRunner run_installer;
+    ZipExtractor extract_zip;
+    const GamePlatform* platform = nullptr;
+};
+
+// The real ones of this build.
+InstallServices default_install_services();
+
 // Blocking; called once per launch from the launch task.
 Result<InstallResult> install_game_version(const InstallRequest& request);
+Result<InstallResult> install_game_version(const InstallRequest& request, const InstallServices& services);
 
 }  // namespace quarn

@@ -9,6 +9,7 @@
 namespace quarn::test {
 
 std::filesystem::path make_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries) {
+    std::filesystem::create_directories(file.parent_path());
     if (entries.empty()) {
         // libzip writes no file for an archive without entries: the end record alone is the empty archive
         write_file(file, std::string("PK\x05\x06", 4) + std::string(18, '\0'));

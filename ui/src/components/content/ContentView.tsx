@@ -27,7 +27,7 @@ export default function ContentView() {
   }
 
   return (
-    <div className="relative flex-1 overflow-hidden" data-testid="content-view" data-pack-id={pack.id}>
+    <div className="relative flex-1 overflow-hidden" data-testid="content-view" data-shown-pack={pack.id}>
       <div key={`bg-${pack.id}`} className="animate-zoom-in absolute inset-0">
         <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
         <div className="absolute inset-0 bg-gradient-to-r from-[#0A0A0F66] via-[#0A0A0F1A] to-[#0A0A0F4D]" />
