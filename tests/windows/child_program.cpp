@@ -5,7 +5,8 @@
 //   probe               its pid, working folder, whether stdin is at its end, whether it has a console window
 //   exit HEX            exits with the 32-bit code HEX
 //   sleep MS            sleeps, then exits with 0
-//   record              writes its arguments to the file %QUARN_CHILD_RECORD%, exits with %QUARN_CHILD_EXIT%
+// With QUARN_CHILD_RECORD set, whatever the arguments, it writes them to that file, one a line, and exits
+// with %QUARN_CHILD_EXIT%: it then stands in for an installer.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +42,16 @@ std::wstring env(const wchar_t* name) {
 
 int wmain(int argc, wchar_t** argv) {
     using quarn::win::narrow_lossy;
+    if (!env(L"QUARN_CHILD_RECORD").empty()) {
+        std::string text;
+        for (int i = 1; i < argc; ++i) text += narrow_lossy(argv[i]) + "\n";
+        HANDLE file = CreateFileW(env(L"QUARN_CHILD_RECORD").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        return _wtoi(env(L"QUARN_CHILD_EXIT").c_str());
+    }
     std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"args") {
         for (int i = 2; i < argc; ++i) put(STD_OUTPUT_HANDLE, hex(narrow_lossy(argv[i])) + "\n");
@@ -82,16 +93,6 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"sleep" && argc > 2) {
         Sleep(static_cast<DWORD>(_wtoi(argv[2])));
         return 0;
-    }
-    if (mode == L"record") {
-        std::string text;
-        for (int i = 2; i < argc; ++i) text += narrow_lossy(argv[i]) + "\n";
-        HANDLE file = CreateFileW(env(L"QUARN_CHILD_RECORD").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-        return _wtoi(env(L"QUARN_CHILD_EXIT").c_str());
     }
     put(STD_ERROR_HANDLE, "unknown mode\n");
     return 100;
