@@ -112,7 +112,6 @@ describe('the built page', () => {
     expect(await card.getByTestId('progress-speed').textContent()).toBe('2.5 МБ/с · осталось 1 мин 15 сек');
     expect(await card.getByTestId('progress-step').count()).toBe(8);
     expect(await page.getByTestId('status-text').textContent()).toBe('Библиотеки: 12/40');
-    await page.waitForTimeout(400);
     await screenshot(page, 'launch-progress');
 
     // The second pack downloads while the first one is launching.
@@ -126,7 +125,6 @@ describe('the built page', () => {
     await page.getByTestId('main-button').hover();
     await expect.poll(() => page.getByTestId('progress-card').getByTestId('progress-message').textContent()).toBe('Загрузка сборки');
     expect(await page.getByTestId('progress-speed').textContent()).toBe('3.0 МБ/с · осталось 12 сек');
-    await page.waitForTimeout(400);
     await screenshot(page, 'download-progress');
 
     // Launch progress still lands on the launching pack, not on the one shown.

@@ -132,6 +132,8 @@ export function fixtureConfig(origin: string): Record<string, unknown> {
 
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(ARTIFACTS_DIR, { recursive: true });
+  // Let entry animations (at most 0.6 s) and colour transitions finish.
+  await page.waitForTimeout(700);
   await page.screenshot({ path: join(ARTIFACTS_DIR, `${name}.png`) });
 }
 
