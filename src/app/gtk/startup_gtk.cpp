@@ -1,0 +1,105 @@
+#include <gio/gio.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "app/command_table.hpp"
+#include "app/embedded_page.hpp"
+#include "app/gtk/window_shell.hpp"
+#include "app/startup.hpp"
+#include "app/test_commands.hpp"
+#include "lib/settings.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message, int code) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+// Runs context_builder on its own thread with an 8 MiB stack and waits for it.
+AppConfig build_config_on_thread() {
+    struct Job {
+        std::optional<AppConfig> config;
+        bool failed = false;
+    } job;
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kConfigThreadStack) != 0 ||
+        pthread_create(
+            &thread, &attr,
+            [](void* data) -> void* {
+                auto* j = static_cast<Job*>(data);
+                pthread_setname_np(pthread_self(), "context-builder");
+                try {
+                    j->config = context_builder();
+                } catch (...) {
+                    j->failed = true;
+                }
+                return nullptr;
+            },
+            &job) != 0)
+        fatal("unable to create thread with 8MiB stack", 101);
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    if (job.failed || !job.config) fatal("the generated context failed during creation", 101);
+    return *job.config;
+}
+
+// Web links the page asks to open outside the window: the system's handler for the address, no shell.
+void open_with_system(const std::string& uri) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        if (error != nullptr) g_error_free(error);
+    }
+}
+
+// The launcher's commands, and the test rows when they are switched on.
+bool handle_command(Request request) {
+    auto tests = test_command_table();
+    for (const auto& row : tests)
+        if (row.name == request.command) return dispatch_with(tests, std::move(request));
+    return dispatch_command(std::move(request));
+}
+
+// The agent jar's copy into the data folder lands with the launch work; until then this step has
+// nothing to do. Its outcome is never looked at.
+void ensure_agent_jar_step(const AppHandle&) {}
+
+}  // namespace
+
+AppConfig context_builder() { return generate_context(embedded_page_files(), window_icon_png()); }
+
+void on_app_setup(const AppHandle& app) { ensure_agent_jar_step(app); }
+
+void run_application(int argc, char** argv) {
+    ShellOptions options;
+    options.open_link = open_with_system;
+    options.setup_hook = on_app_setup;
+    options.command_handler = handle_command;
+    options.config_url = remote_config_url();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+
+    AppConfig config = build_config_on_thread();
+
+    auto shell = WindowShell::build(config, std::move(options));
+    if (!shell) fatal("error while running the application: " + shell.error().text, 101);
+
+    int code = (*shell)->run();
+    // Tasks still running are not waited for.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+}  // namespace quarn

@@ -1,0 +1,53 @@
+#include "app/test_commands.hpp"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "platform/environment.hpp"
+
+namespace quarn {
+
+#ifdef QUARN_TEST_COMMANDS
+
+namespace {
+
+// {"event": name, "payloads": [...]}: emits each payload in order from the task's thread, then answers
+// the number emitted.
+Reply test_emit(const Request& r) {
+    auto event = lookup_arg(r, "event");
+    auto payloads = lookup_arg(r, "payloads");
+    if (!event || !event->is_string() || !payloads || !payloads->is_array())
+        return Reply::failure("test_emit needs {event, payloads}");
+    for (const auto& p : *payloads) r.app->emit(event->get<std::string>(), to_json_text(p));
+    return Reply::success(std::to_string(payloads->size()));
+}
+
+// {"ms": n}: holds the task for n milliseconds (at most 10 s), then answers n.
+Reply test_sleep(const Request& r) {
+    auto ms = lookup_arg(r, "ms");
+    if (!ms || !ms->is_number_unsigned() || ms->get<std::uint64_t>() > 10'000)
+        return Reply::failure("test_sleep needs {ms} up to 10000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms->get<std::uint64_t>()));
+    return Reply::success(std::to_string(ms->get<std::uint64_t>()));
+}
+
+const std::array kTestCommands = {
+    CommandRow{"test_emit", Mode::async, test_emit},
+    CommandRow{"test_sleep", Mode::async, test_sleep},
+};
+
+}  // namespace
+
+std::span<const CommandRow> test_command_table() {
+    if (env_text("QUARN_TEST_COMMANDS").value_or("") != "1") return {};
+    return kTestCommands;
+}
+
+#else
+
+std::span<const CommandRow> test_command_table() { return {}; }
+
+#endif
+
+}  // namespace quarn

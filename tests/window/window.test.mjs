@@ -1,0 +1,423 @@
+// The real window, driven by WebKitWebDriver under Xvfb: the page, its bridge, the policy on other origins
+// and links, the window's geometry and its end. Run by run_window_tests.sh (which starts a window manager).
+//
+//   QUARN_LAUNCHER=build/quarn-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test window.test.mjs
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+
+const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
+const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
+const kTitle = "Quarn Launcher";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, check, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// ---- fixtures: a loopback site of another origin, a recorder for links the system opens ----
+
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-window-"));
+const openedFile = path.join(tmp, "opened.txt");
+const otherSiteRequests = [];
+let otherSite;
+let otherOrigin;
+
+function installLinkRecorder() {
+  // The system's handler for web addresses, for this run only: a script that writes down what it got.
+  const recorder = path.join(tmp, "record-link.sh");
+  fs.writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`, { mode: 0o755 });
+  fs.mkdirSync(path.join(tmp, "data/applications"), { recursive: true });
+  fs.writeFileSync(
+    path.join(tmp, "data/applications/quarn-test-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${recorder} %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n",
+  );
+  fs.mkdirSync(path.join(tmp, "config"), { recursive: true });
+  fs.writeFileSync(
+    path.join(tmp, "config/mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=quarn-test-recorder.desktop\n" +
+      "x-scheme-handler/https=quarn-test-recorder.desktop\n",
+  );
+}
+
+// ---- WebKitWebDriver ----
+
+let driver;
+let driverUrl;
+let session;
+
+async function wd(method, urlPath, body) {
+  const res = await fetch(driverUrl + urlPath, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(30000),
+  });
+  const answer = await res.json();
+  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
+const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
+
+// Runs `fn` (source of an async function) in the page; answers {ok} or {err, type} as the page saw it.
+function inPage(fn, ...args) {
+  return inSession("POST", "/execute/async", {
+    script: `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(() => (${fn})(...args))
+        .then((ok) => done({ ok }), (err) => done({ err, type: typeof err }));`,
+    args,
+  });
+}
+
+const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke(cmd, args)", cmd, args);
+
+// ---- the X window ----
+
+function xwininfo(...args) {
+  return execFileSync("xwininfo", args, { encoding: "utf8" });
+}
+
+function windowGeometry() {
+  const info = xwininfo("-name", kTitle);
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+}
+
+function windowProperty(name) {
+  return execFileSync("xprop", ["-name", kTitle, name], { encoding: "utf8" });
+}
+
+function screenSize() {
+  const info = xwininfo("-root");
+  return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
+}
+
+function launcherPids() {
+  const pids = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv0 = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
+      if (argv0 === launcher) pids.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return pids;
+}
+
+// Gone, or a zombie its parent has not reaped yet.
+function processEnded(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  installLinkRecorder();
+  otherSite = http.createServer((req, res) => {
+    otherSiteRequests.push(req.url);
+    res.writeHead(200, { "Content-Type": "text/html" });
+    res.end("<!doctype html><title>other</title><p>another origin</p>");
+  });
+  await new Promise((r) => otherSite.listen(0, "127.0.0.1", r));
+  otherOrigin = `http://127.0.0.1:${otherSite.address().port}`;
+
+  const port = await freePort();
+  driverUrl = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "inherit"],
+    env: {
+      ...process.env,
+      APPDATA: path.join(tmp, "appdata"),
+      XDG_CONFIG_HOME: path.join(tmp, "config"),
+      XDG_DATA_HOME: path.join(tmp, "data"),
+      QUARN_TEST_COMMANDS: "1",
+      QUARN_CONFIG_URL: "http://127.0.0.1:9/config.json",
+    },
+  });
+  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } },
+    },
+  });
+  session = created.sessionId;
+  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
+  await waitFor("the page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
+});
+
+after(async () => {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill();
+  otherSite?.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+describe("the page and its bridge", () => {
+  test("the page shows the version it got through the bridge", async () => {
+    const uri = await inSession("GET", "/url");
+    assert.match(uri, /^app:\/\/localhost\//);
+    assert.equal(await run("return document.title"), kTitle);
+    // The page's own screens need not show the running version, so the test puts the answer on screen.
+    await inPage(`async () => {
+      const shown = document.createElement("p");
+      shown.id = "quarn-test-version";
+      shown.style = "position:fixed;right:24px;bottom:24px;font-size:32px;color:#84CC16;z-index:99";
+      shown.textContent = await window.__QUARN_IPC__.invoke("get_launcher_version", {});
+      document.body.appendChild(shown);
+    }`);
+    const element = await inSession("POST", "/element", { using: "css selector", value: "#quarn-test-version" });
+    assert.equal(await inSession("GET", `/element/${Object.values(element)[0]}/text`), "0.2.0");
+  });
+
+  test("the bridge exposes the window label and the configuration address", async () => {
+    const ipc = await run("const i = window.__QUARN_IPC__; return { label: i.label, configUrl: i.configUrl }");
+    assert.deepEqual(ipc, { label: "main", configUrl: "http://127.0.0.1:9/config.json" });
+  });
+
+  test("answers resolve with the decoded value and failures reject with the plain text", async () => {
+    const cases = [
+      { cmd: "get_launcher_version", args: {}, ok: "0.2.0" },
+      { cmd: "get_launcher_version", args: undefined, ok: "0.2.0" },
+      { cmd: "no_such_command", args: {}, err: "Command no_such_command not found" },
+      // Shell facilities outside the grant are refused; the launcher's own commands never are.
+      { cmd: "plugin:window|set_title", args: { label: "main", value: "x" }, err: "Command plugin:window|set_title not allowed by ACL" },
+      { cmd: "plugin:event|emit", args: { event: "x" }, err: "Command plugin:event|emit not allowed by ACL" },
+      { cmd: "plugin:opener|open_url", args: { url: "https://example.com" }, err: "Command plugin:opener|open_url not allowed by ACL" },
+      { cmd: "test_sleep", args: { ms: "soon" }, err: "test_sleep needs {ms} up to 10000" },
+    ];
+    for (const c of cases) {
+      const got = await invoke(c.cmd, c.args);
+      if (c.err !== undefined) assert.deepEqual(got, { err: c.err, type: "string" }, c.cmd);
+      else assert.deepEqual(got, { ok: c.ok }, c.cmd);
+    }
+    const dir = await invoke("get_launcher_dir", {});
+    assert.equal(dir.ok, path.join(tmp, "appdata", ".quarn_launcher"));
+  });
+
+  test("events emitted from a worker thread reach the page in order, until unlistened", async () => {
+    const payloads = Array.from({ length: 200 }, (_, i) => ({ seq: i, text: `line ${i} \u2028 "</script>` }));
+    const got = await inPage(
+      `async (payloads) => {
+        const seen = [];
+        const unlisten = await window.__QUARN_IPC__.listen("test-event", (p) => seen.push(p));
+        const other = [];
+        const unlistenOther = await window.__QUARN_IPC__.listen("other-event", (p) => other.push(p));
+        const count = await window.__QUARN_IPC__.invoke("test_emit", { event: "test-event", payloads });
+        const atAnswer = seen.length;
+        unlisten();
+        await window.__QUARN_IPC__.invoke("test_emit", { event: "test-event", payloads: [{ late: true }] });
+        await new Promise((r) => setTimeout(r, 200));
+        unlistenOther();
+        return { count, atAnswer, seen, other };
+      }`,
+      payloads,
+    );
+    assert.equal(got.ok.count, payloads.length);
+    // Events emitted before the answer arrive before it.
+    assert.equal(got.ok.atAnswer, payloads.length);
+    assert.deepEqual(got.ok.seen, payloads);
+    assert.deepEqual(got.ok.other, []);
+  });
+
+  test("a long asynchronous command does not hold up a synchronous one", async () => {
+    const got = await inPage(`async () => {
+      const ipc = window.__QUARN_IPC__;
+      const started = performance.now();
+      let slowDone = false;
+      const slow = ipc.invoke("test_sleep", { ms: 3000 }).then((v) => { slowDone = true; return v; });
+      const version = await ipc.invoke("get_launcher_version", {});
+      const fastMs = performance.now() - started;
+      const slowPendingThen = !slowDone;
+      return { version, fastMs, slowPendingThen, slow: await slow, totalMs: performance.now() - started };
+    }`);
+    assert.equal(got.ok.version, "0.2.0");
+    assert.ok(got.ok.slowPendingThen, "the sync answer came while the async one was still running");
+    assert.ok(got.ok.fastMs < 1500, `sync answer took ${got.ok.fastMs} ms`);
+    assert.equal(got.ok.slow, 3000);
+    assert.ok(got.ok.totalMs >= 2900);
+  });
+});
+
+describe("other origins", () => {
+  test("a frame of another origin gets no bridge and cannot call a command", async () => {
+    const got = await inPage(`async () => {
+      const frame = document.createElement("iframe");
+      frame.setAttribute("sandbox", "allow-scripts");
+      frame.srcdoc = \`<script>
+        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quarn;
+        const report = (r) => parent.postMessage(r, "*");
+        let parentBridge;
+        try { parentBridge = typeof parent.__QUARN_IPC__; } catch (e) { parentBridge = "blocked"; }
+        const base = { ownBridge: typeof window.__QUARN_IPC__, parentBridge, handler: !!h };
+        if (!h) report({ ...base, call: "no handler" });
+        else h.postMessage({ token: "", cmd: "get_launcher_version", args: "{}" })
+          .then((v) => report({ ...base, call: "answered " + v }), (e) => report({ ...base, call: "refused " + e }));
+      <\\/script>\`;
+      const answer = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), { once: true }));
+      document.body.appendChild(frame);
+      const result = await Promise.race([answer, new Promise((r) => setTimeout(() => r("no report"), 5000))]);
+      frame.remove();
+      return result;
+    }`);
+    assert.equal(got.ok.ownBridge, "undefined");
+    assert.equal(got.ok.parentBridge, "blocked");
+    assert.doesNotMatch(got.ok.call, /0\.2\.0/);
+    if (got.ok.handler) assert.match(got.ok.call, /^refused .*not allowed by ACL/);
+  });
+
+  test("the window does not navigate to another origin", async () => {
+    const before = otherSiteRequests.length;
+    await run("window.location.href = arguments[0]", [`${otherOrigin}/navigated`]);
+    await sleep(1000);
+    assert.match(await inSession("GET", "/url"), /^app:\/\/localhost\//);
+    assert.equal(otherSiteRequests.length, before, "the other site was never asked");
+    assert.deepEqual(await invoke("get_launcher_version", {}), { ok: "0.2.0" });
+  });
+
+  test("a web link that asks for a new window goes to the system's handler", async () => {
+    const target = `${otherOrigin}/linked?x=1`;
+    await run(
+      `const a = document.createElement("a");
+       a.id = "quarn-test-link"; a.href = arguments[0]; a.target = "_blank"; a.textContent = "link";
+       a.style = "position:fixed;left:400px;top:400px;font-size:40px;z-index:99";
+       document.body.appendChild(a);`,
+      [target],
+    );
+    const element = await inSession("POST", "/element", { using: "css selector", value: "#quarn-test-link" });
+    await inSession("POST", `/element/${Object.values(element)[0]}/click`, {});
+    const opened = await waitFor("the recorder", () => fs.existsSync(openedFile) && fs.readFileSync(openedFile, "utf8"));
+    assert.equal(opened.trim(), target);
+    assert.match(await inSession("GET", "/url"), /^app:\/\/localhost\//);
+    assert.equal(otherSiteRequests.filter((u) => u.startsWith("/linked")).length, 0);
+    await run("document.getElementById('quarn-test-link').remove()");
+  });
+});
+
+describe("the window", () => {
+  test("is frameless, 1280x800, centred, with a 1024x700 minimum", async () => {
+    const geometry = windowGeometry();
+    const screen = screenSize();
+    assert.equal(geometry.width, 1280);
+    assert.equal(geometry.height, 800);
+    assert.ok(Math.abs(geometry.x - (screen.width - 1280) / 2) <= 1, `x ${geometry.x}`);
+    assert.ok(Math.abs(geometry.y - (screen.height - 800) / 2) <= 1, `y ${geometry.y}`);
+    // Motif hints: flags 2 (decorations given), decorations 0.
+    assert.match(windowProperty("_MOTIF_WM_HINTS"), /= 0x2, 0x0, 0x0/);
+    assert.match(windowProperty("_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0/);
+    assert.match(windowProperty("WM_NORMAL_HINTS"), /minimum size: 1024 by 700/);
+
+    // Asking for less than the minimum gets the minimum.
+    await inSession("POST", "/window/rect", { width: 800, height: 600 });
+    await waitFor("the resize", () => windowGeometry().width === 1024);
+    assert.deepEqual([windowGeometry().width, windowGeometry().height], [1024, 700]);
+    await inSession("POST", "/window/rect", { width: 1280, height: 800 });
+    await waitFor("the size back", () => windowGeometry().width === 1280);
+  });
+
+  test("shows the page background and is kept as a screenshot", async () => {
+    const png = Buffer.from(await inSession("GET", "/screenshot"), "base64");
+    fs.writeFileSync(path.join(artifacts, "window.png"), png);
+    assert.equal(png.subarray(1, 4).toString(), "PNG");
+    // A corner pixel of the whole screen grab is the window's background #0A0A0F.
+    const g = windowGeometry();
+    const pixel = execFileSync(
+      "import",
+      ["-window", "root", "-crop", `1x1+${g.x + 640}+${g.y + 790}`, "-depth", "8", "txt:-"],
+      { encoding: "utf8" },
+    );
+    assert.match(pixel, /#0A0A0F/i);
+  });
+
+  test("a double press on a drag region toggles maximize, one on its children does not", async () => {
+    const screen = screenSize();
+    await run(
+      `const bar = document.createElement("div");
+       bar.id = "quarn-test-bar"; bar.setAttribute("data-quarn-drag-region", "true");
+       bar.style = "position:fixed;left:0;top:300px;width:600px;height:60px;background:#1C1C2A;z-index:99";
+       const button = document.createElement("button");
+       button.id = "quarn-test-bar-button"; button.textContent = "x";
+       button.style = "position:absolute;right:0;top:0;width:60px;height:60px";
+       bar.appendChild(button);
+       document.body.appendChild(bar);`,
+    );
+    const doublePress = async (selector) => {
+      const element = await inSession("POST", "/element", { using: "css selector", value: selector });
+      const origin = { "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] };
+      const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+      await inSession("POST", "/actions", {
+        actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                    actions: [{ type: "pointerMove", origin, x: 0, y: 0 }, ...press, ...press] }],
+      });
+      await inSession("DELETE", "/actions");
+    };
+    await doublePress("#quarn-test-bar-button");
+    await sleep(500);
+    assert.equal(windowGeometry().width, 1280, "a press on a child does not toggle");
+    await doublePress("#quarn-test-bar");
+    await waitFor("maximized by the drag region", () => windowGeometry().width === screen.width);
+    await doublePress("#quarn-test-bar");
+    await waitFor("restored by the drag region", () => windowGeometry().width === 1280);
+    await run("document.getElementById('quarn-test-bar').remove()");
+  });
+
+  test("toggle_maximize and minimize act on the window", async () => {
+    const screen = screenSize();
+    assert.deepEqual(await invoke("plugin:window|toggle_maximize", { label: "main" }), { ok: null });
+    await waitFor("maximized", () => windowGeometry().width === screen.width);
+    assert.match(windowProperty("_NET_WM_STATE"), /_NET_WM_STATE_MAXIMIZED_HORZ/);
+    await invoke("plugin:window|toggle_maximize", { label: "main" });
+    await waitFor("restored", () => windowGeometry().width === 1280);
+
+    assert.deepEqual(await invoke("plugin:window|minimize", { label: "main" }), { ok: null });
+    await waitFor("minimized", () => /_NET_WM_STATE_HIDDEN/.test(windowProperty("_NET_WM_STATE")));
+  });
+
+  test("close ends the process at once, without waiting for a running command", async () => {
+    const pids = launcherPids();
+    assert.equal(pids.length, 1);
+    // A command that would hold its task for 10 s is still running when the page asks to close.
+    await run("window.__QUARN_IPC__.invoke('test_sleep', { ms: 10000 }); return null");
+    await invoke("plugin:window|close", { label: "main" }).catch(() => {});
+    const started = Date.now();
+    await waitFor("the process to end", () => processEnded(pids[0]), 5000);
+    assert.ok(Date.now() - started < 5000);
+    session = undefined;
+  });
+});
