@@ -104,8 +104,16 @@ export async function launchBrowser(): Promise<Browser> {
 }
 
 const pageErrorLists = new WeakMap<Page, string[]>();
+// Collects the page's uncaught errors, for pageErrors.
+export function trackErrors(page: Page): void {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  pageErrorLists.set(page, errors);
+}
 export function pageErrors(page: Page): string[] {
-  return pageErrorLists.get(page) ?? [];
+  const errors = pageErrorLists.get(page);
+  if (!errors) throw new Error('pageErrors of a page that trackErrors was not given');
+  return errors;
 }
 
 // Opens the built page with the fake backend installed before any page script runs.
@@ -118,9 +126,7 @@ export async function openPage(browser: Browser, origin: string, scenario: Scena
     w.__fake = fake;
     w.__QUARN_IPC__ = fake.ipc;
   }, scenario);
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  pageErrorLists.set(page, errors);
+  trackErrors(page);
   await page.goto(`${origin}/`);
   return page;
 }

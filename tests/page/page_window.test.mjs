@@ -1,0 +1,178 @@
+// The page in the real window: loaded from the embedded files, fed by a loopback configuration host, its
+// title bar moving and sizing the window and its buttons ending it. Driven by WebKitWebDriver under Xvfb.
+//
+//   QUARN_LAUNCHER=build/quarn-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test page_window.test.mjs
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const fixtures = path.resolve(here, "../../ui/e2e/fixtures");
+const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
+const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
+const kTitle = "Quarn Launcher";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, check, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+// The configuration host: the fixture document and its pictures, addresses pointing back here.
+const requests = [];
+let host;
+let origin;
+function startConfigHost() {
+  host = http.createServer((req, res) => {
+    requests.push(req.url);
+    const name = path.basename(new URL(req.url, "http://127.0.0.1").pathname);
+    const file = path.join(fixtures, name);
+    if (!fs.existsSync(file)) return res.writeHead(404).end();
+    const body = name === "config.json"
+      ? fs.readFileSync(file, "utf8").replaceAll("http://127.0.0.1/", `${origin}/`).replaceAll('"/fixtures/', `"${origin}/fixtures/`)
+      : fs.readFileSync(file);
+    res.writeHead(200, { "Content-Type": name.endsWith(".svg") ? "image/svg+xml" : "application/json" });
+    res.end(body);
+  });
+  return new Promise((r) => host.listen(0, "127.0.0.1", () => {
+    origin = `http://127.0.0.1:${host.address().port}`;
+    r();
+  }));
+}
+
+let driver;
+let driverUrl;
+let session;
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-page-window-"));
+
+async function wd(method, urlPath, body) {
+  const res = await fetch(driverUrl + urlPath, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(30000),
+  });
+  const answer = await res.json();
+  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
+const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
+const text = (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]);
+
+function windowGeometry() {
+  const info = execFileSync("xwininfo", ["-name", kTitle], { encoding: "utf8" });
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+}
+const screenWidth = () => Number(/Width:\s+(\d+)/.exec(execFileSync("xwininfo", ["-root"], { encoding: "utf8" }))[1]);
+const windowState = () => execFileSync("xprop", ["-name", kTitle, "_NET_WM_STATE"], { encoding: "utf8" });
+
+async function element(selector) {
+  const found = await inSession("POST", "/element", { using: "css selector", value: selector });
+  return { "element-6066-11e4-a52e-4f735466cecf": Object.values(found)[0] };
+}
+
+// Presses the primary button `count` times at a point of an element (offsets from its centre).
+async function press(selector, count, x = 0, y = 0) {
+  const one = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+  await inSession("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [{ type: "pointerMove", origin: await element(selector), x, y }, ...Array(count).fill(one).flat()] }],
+  });
+  await inSession("DELETE", "/actions");
+}
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  await startConfigHost();
+  const port = await new Promise((resolve) => {
+    const s = http.createServer().listen(0, "127.0.0.1", () => {
+      const { port: p } = s.address();
+      s.close(() => resolve(p));
+    });
+  });
+  driverUrl = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, APPDATA: path.join(tmp, "appdata"), QUARN_CONFIG_URL: `${origin}/fixtures/config.json` },
+  });
+  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  const created = await wd("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
+  await waitFor("the page", () => run("return document.readyState === 'complete' && !!document.querySelector('[data-testid=sidebar]')"));
+});
+
+after(async () => {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill();
+  host?.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+describe("the page in the window", () => {
+  test("loads from the embedded files and shows the configuration's packs and version", async () => {
+    assert.match(await inSession("GET", "/url"), /^app:\/\/localhost\//);
+    const script = await run("return document.querySelector('script[type=module]').getAttribute('src')");
+    assert.match(script, /^\/assets\/index-[\w-]{8}\.js$/);
+    await waitFor("the update offer", () => text("[data-testid=update-dialog]"));
+    assert.match(await text("[data-testid=update-versions]"), /v0\.3\.0 \(текущая: v0\.2\.0\)/);
+    await run("document.querySelector('[data-testid=update-later]').click()");
+    await waitFor("the packs", async () => (await run("return document.querySelectorAll('[data-testid=sidebar] [data-pack-id]').length")) === 2);
+    assert.equal(await text("[data-testid=launcher-version]"), "v0.3.0");
+    assert.equal(await text("[data-testid=account-label]"), "Войти");
+    assert.equal(await text("[data-testid=main-button]"), "СКАЧАТЬ");
+    assert.ok(requests.some((r) => /^\/fixtures\/config\.json\?_t=\d+$/.test(r)), requests.join(" "));
+    await sleep(800);
+    fs.writeFileSync(path.join(artifacts, "page-window.png"), Buffer.from(await inSession("GET", "/screenshot"), "base64"));
+  });
+
+  test("a double press on the title bar toggles maximize; one on the account chip does not", async () => {
+    const width = screenWidth();
+    await press("[data-testid=account-chip]", 2);
+    await sleep(500);
+    assert.equal(windowGeometry().width, 1280);
+    // Left of the centre lies empty bar between the name and the account chip.
+    await press("[data-testid=title-bar]", 2, -100, 0);
+    await waitFor("maximized", () => windowGeometry().width === width);
+    await press("[data-testid=title-bar]", 2, -100, 0);
+    await waitFor("restored", () => windowGeometry().width === 1280);
+  });
+
+  test("the window buttons maximize, restore, minimize and close", async () => {
+    const width = screenWidth();
+    await press('[title="Развернуть"]', 1);
+    await waitFor("maximized", () => windowGeometry().width === width);
+    await press('[title="Развернуть"]', 1);
+    await waitFor("restored", () => windowGeometry().width === 1280);
+    await press('[title="Свернуть"]', 1);
+    await waitFor("minimized", () => /_NET_WM_STATE_HIDDEN/.test(windowState()));
+    await run("document.querySelector('[title=\"Закрыть\"]').click(); return null").catch(() => {});
+    await waitFor("the window to go", () => {
+      try {
+        execFileSync("xwininfo", ["-name", kTitle], { stdio: "ignore" });
+        return false;
+      } catch {
+        return true;
+      }
+    });
+    session = undefined;
+  });
+});
