@@ -1,28 +1,18 @@
 // The pack flows, settings and console driven through the screen against the fake backend.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Scenario } from '../test-support/scenario';
-import { calls, emit, fixtureConfig, launchBrowser, openPage, pageErrors, screenshot, startPageServer, type Browser, type FakeInPage } from './harness';
+import { calls, emit, fixtureConfig, openPage, pageErrors, screenshot, useBrowser, type FakeInPage } from './harness';
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const files = useBrowser();
 
 const DIR = 'C:\\Users\\player\\AppData\\Roaming\\.quarn_launcher';
 const ARCHIVE = `${DIR}\\temp\\valley.zip`;
 const account = { accessToken: 'at-1', clientToken: 'ct-1', accountId: 'uuid-1', accountName: 'kestrel' };
 
 async function open(scenario: Partial<Scenario> = {}): Promise<Page> {
-  const page = await openPage(browser, server.origin, {
-    config: { ...fixtureConfig(server.origin), launcher_version: '0.2.0' },
+  const page = await openPage(files.browser(), files.server().origin, {
+    config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
     launcherDir: DIR,
     settings: account,
     ...scenario,
@@ -76,8 +66,8 @@ describe('pack flows', () => {
     await expect.poll(() => button(page).textContent()).toBe('ИГРАТЬ');
     const sent = await calls(page);
     expect(sent.filter((c) => c.cmd === 'download_file').map((c) => c.args)).toEqual([
-      { url: `${server.origin}/fixtures/valley.zip`, destPath: ARCHIVE },
-      { url: `${server.origin}/fixtures/valley.zip`, destPath: ARCHIVE },
+      { url: `${files.server().origin}/fixtures/valley.zip`, destPath: ARCHIVE },
+      { url: `${files.server().origin}/fixtures/valley.zip`, destPath: ARCHIVE },
     ]);
     expect(sent.find((c) => c.cmd === 'delete_file')?.args).toEqual({ path: ARCHIVE });
     expect(sent.find((c) => c.cmd === 'set_installed_version')?.args).toEqual({ instanceId: 'valley', version: '1.2.0' });

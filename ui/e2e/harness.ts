@@ -6,6 +6,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import type { Scenario } from '../test-support/scenario';
 
 export const UI_DIR = resolve(__dirname, '..');
@@ -150,4 +151,21 @@ export async function calls(page: Page): Promise<Array<{ cmd: string; args: Reco
 }
 export async function emit(page: Page, event: string, payload: unknown): Promise<void> {
   await page.evaluate(([e, p]) => (window as unknown as { __fake: FakeInPage }).__fake.emit(e as string, p), [event, payload]);
+}
+
+export type PageServer = Awaited<ReturnType<typeof startPageServer>>;
+
+// One page server and one browser for a test file, stopped after its last test.
+export function useBrowser(): { server: () => PageServer; browser: () => Browser } {
+  let server: PageServer | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    server = await startPageServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return { server: () => server!, browser: () => browser! };
 }

@@ -7,7 +7,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { FIXTURES_DIR, launchBrowser, pageErrors, screenshot, startPageServer, trackErrors, type Browser } from './harness';
+import { FIXTURES_DIR, pageErrors, screenshot, trackErrors, useBrowser } from './harness';
 import { haveRealBackend, startIpcHost, type IpcHost } from './realBackend';
 
 // Builds a pack archive from {path: contents}; folders come from the paths.
@@ -23,9 +23,8 @@ function makeZip(dir: string, name: string, files: Record<string, string>): stri
 }
 
 describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
+  const files = useBrowser();
   let work: string;
-  let pageServer: Awaited<ReturnType<typeof startPageServer>>;
-  let browser: Browser;
   let packHost: Server;
   let hostOrigin: string;
   let packVersion = '1.0.0';
@@ -67,24 +66,20 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
     });
     await new Promise<void>((done) => packHost.listen(0, '127.0.0.1', done));
     hostOrigin = `http://127.0.0.1:${(packHost.address() as AddressInfo).port}`;
-    pageServer = await startPageServer();
-    browser = await launchBrowser();
     ipc = startIpcHost({ APPDATA: join(work, 'appdata'), HOME: join(work, 'home') });
   });
 
   afterAll(async () => {
     await ipc?.close();
-    await browser?.close();
-    await pageServer?.close();
     packHost?.close();
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
   async function openLauncher() {
-    const page = await browser.context.newPage();
+    const page = await files.browser().context.newPage();
     trackErrors(page);
     await ipc.attach(page, `${hostOrigin}/config.json`);
-    await page.goto(`${pageServer.origin}/`);
+    await page.goto(`${files.server().origin}/`);
     await page.locator('[data-testid="sidebar"] [data-pack-id="valley"]').waitFor();
     return page;
   }
