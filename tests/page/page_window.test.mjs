@@ -135,13 +135,20 @@ describe("the page in the window", () => {
     await waitFor("the update offer", () => text("[data-testid=update-dialog]"));
     assert.match(await text("[data-testid=update-versions]"), /v0\.3\.0 \(текущая: v0\.2\.0\)/);
     await run("document.querySelector('[data-testid=update-later]').click()");
+    await waitFor("the offer to go", async () => !(await text("[data-testid=update-dialog]")));
     await waitFor("the packs", async () => (await run("return document.querySelectorAll('[data-testid=sidebar] [data-pack-id]').length")) === 2);
     assert.equal(await text("[data-testid=launcher-version]"), "v0.3.0");
     assert.equal(await text("[data-testid=account-label]"), "Войти");
     assert.equal(await text("[data-testid=main-button]"), "СКАЧАТЬ");
     assert.ok(requests.some((r) => /^\/fixtures\/config\.json\?_t=\d+$/.test(r)), requests.join(" "));
+    // The logo comes from the embedded files, the pack pictures from the configuration host.
+    const loaded = (selector) => run("const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth > 0", [selector]);
+    await waitFor("the logo", () => loaded("[data-testid=sidebar] img"));
+    await waitFor("the pack icon", () => loaded("[data-pack-id=valley] img"));
     await sleep(800);
-    fs.writeFileSync(path.join(artifacts, "page-window.png"), Buffer.from(await inSession("GET", "/screenshot"), "base64"));
+    // Grabbed from the X screen: the web view's own snapshot can lag behind what the window shows.
+    const g = windowGeometry();
+    execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, "page-window.png")]);
   });
 
   test("a double press on the title bar toggles maximize; one on the account chip does not", async () => {
