@@ -23,7 +23,7 @@ fs::path meta_path() { return launcher_data_dir() / "instances_meta.json"; }
 json read_meta() {
     auto text = read_utf8_file(meta_path());
     if (!text) return json::object();
-    auto value = parse_json_text(*text);
+    auto value = parse_stored_json(*text);
     if (!value || !value->is_object()) return json::object();
     return std::move(*value);
 }

@@ -96,7 +96,7 @@ Result<LauncherSettings> read_launcher_settings(const json& value) {
 Result<LauncherSettings> read_launcher_settings_text(std::string_view text) {
     std::set<std::string> seen;
     std::string duplicate;
-    auto value = parse_json_text(text, [&](const std::string& key) {
+    auto value = parse_stored_json(text, [&](const std::string& key) {
         bool known = std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
         if (known && !seen.insert(key).second) {
             duplicate = key;

@@ -22,7 +22,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
     return text;
 }
 
-std::optional<json> parse_json_text(std::string_view text, const std::function<bool(const std::string&)>& on_top_key) {
+std::optional<json> parse_stored_json(std::string_view text, const std::function<bool(const std::string&)>& on_top_key) {
     // The parser would skip a byte-order mark; the file format does not allow one.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
     int depth = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib/json_read.hpp"
+#include "lib/json_text.hpp"
 #include "lib/result.hpp"
 
 namespace quarn {
@@ -22,8 +23,5 @@ inline const std::string* json_string_member(const json& object, std::string_vie
     const json* value = json_member(object, key);
     return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
-
-// Parses a whole text as one JSON value; fails with the parser's text and the place of the fault.
-Result<json> parse_json_text(std::string_view text);
 
 }  // namespace quarn
