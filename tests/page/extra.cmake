@@ -12,6 +12,7 @@ if(TARGET quarn-launcher)
   find_program(QUARN_XVFB_RUN xvfb-run REQUIRED)
   add_test(NAME page.window
     COMMAND ${QUARN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
-            bash ${CMAKE_CURRENT_LIST_DIR}/run_page_window.sh $<TARGET_FILE:quarn-launcher> ${CMAKE_BINARY_DIR}/test-artifacts)
+            bash ${PROJECT_SOURCE_DIR}/tests/window/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
+            ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/page_window.test.mjs)
   set_tests_properties(page.window PROPERTIES LABELS "page;window" TIMEOUT 150)
 endif()

@@ -1,7 +1,7 @@
 // The page in the real window: loaded from the embedded files, fed by a loopback configuration host, its
 // title bar moving and sizing the window and its buttons ending it. Driven by WebKitWebDriver under Xvfb.
 //
-//   QUARN_LAUNCHER=build/quarn-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test page_window.test.mjs
+//   tests/window/run_window_tests.sh build/quarn-launcher build/test-artifacts tests/page/page_window.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -9,29 +9,14 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import {
+  freePort, kWindowTitle, screenSize, sleep, waitFor, webDriverRequest, windowGeometry, windowProperty,
+} from "../support/window_driver.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const fixtures = path.resolve(here, "../../ui/e2e/fixtures");
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
-const kTitle = "Quarn Launcher";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, check, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
-
 // The configuration host: the fixture document and its pictures, addresses pointing back here.
 const requests = [];
 let host;
@@ -59,28 +44,13 @@ let driverUrl;
 let session;
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-page-window-"));
 
-async function wd(method, urlPath, body) {
-  const res = await fetch(driverUrl + urlPath, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30000),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
+const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
 const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
 const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
 const text = (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]);
 
-function windowGeometry() {
-  const info = execFileSync("xwininfo", ["-name", kTitle], { encoding: "utf8" });
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
-}
-const screenWidth = () => Number(/Width:\s+(\d+)/.exec(execFileSync("xwininfo", ["-root"], { encoding: "utf8" }))[1]);
-const windowState = () => execFileSync("xprop", ["-name", kTitle, "_NET_WM_STATE"], { encoding: "utf8" });
+const screenWidth = () => screenSize().width;
+const windowState = () => windowProperty("_NET_WM_STATE");
 
 async function element(selector) {
   const found = await inSession("POST", "/element", { using: "css selector", value: selector });
@@ -100,12 +70,7 @@ async function press(selector, count, x = 0, y = 0) {
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   await startConfigHost();
-  const port = await new Promise((resolve) => {
-    const s = http.createServer().listen(0, "127.0.0.1", () => {
-      const { port: p } = s.address();
-      s.close(() => resolve(p));
-    });
-  });
+  const port = await freePort();
   driverUrl = `http://127.0.0.1:${port}`;
   driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "ignore", "inherit"],
@@ -174,7 +139,7 @@ describe("the page in the window", () => {
     await run("document.querySelector('[title=\"Закрыть\"]').click(); return null").catch(() => {});
     await waitFor("the window to go", () => {
       try {
-        execFileSync("xwininfo", ["-name", kTitle], { stdio: "ignore" });
+        execFileSync("xwininfo", ["-name", kWindowTitle], { stdio: "ignore" });
         return false;
       } catch {
         return true;
