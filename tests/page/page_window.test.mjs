@@ -25,6 +25,7 @@ function startConfigHost() {
   host = http.createServer((req, res) => {
     requests.push(req.url);
     const name = path.basename(new URL(req.url, "http://127.0.0.1").pathname);
+    if (name === "valley.zip") return sendSlowly(res, fs.readFileSync(packArchive));
     const file = path.join(fixtures, name);
     if (!fs.existsSync(file)) return res.writeHead(404).end();
     const body = name === "config.json"
@@ -37,6 +38,33 @@ function startConfigHost() {
     origin = `http://127.0.0.1:${host.address().port}`;
     r();
   }));
+}
+
+// The pack archive arrives over about three seconds, so the page shows its download progress.
+async function sendSlowly(res, body) {
+  res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": body.length });
+  const parts = 30;
+  for (let i = 0; i < parts; i += 1) {
+    res.write(body.subarray(Math.floor((i * body.length) / parts), Math.floor(((i + 1) * body.length) / parts)));
+    await sleep(100);
+  }
+  res.end();
+}
+
+let packArchive;
+function makePackArchive() {
+  const root = path.join(tmp, "pack");
+  fs.mkdirSync(path.join(root, "minecraft/mods"), { recursive: true });
+  fs.writeFileSync(path.join(root, "mmc-pack.json"), '{"formatVersion":1,"components":[]}');
+  fs.writeFileSync(path.join(root, "minecraft/mods/valley-core.jar"), Buffer.alloc(2 * 1024 * 1024, 7));
+  packArchive = path.join(tmp, "valley.zip");
+  execFileSync("zip", ["-q0r", packArchive, "."], { cwd: root });
+}
+
+// Grabs the window from the X screen: the web view's own snapshot can lag behind what the window shows.
+function grabWindow(name) {
+  const g = windowGeometry();
+  execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, name)]);
 }
 
 let driver;
@@ -69,6 +97,7 @@ async function press(selector, count, x = 0, y = 0) {
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
+  makePackArchive();
   await startConfigHost();
   const port = await freePort();
   driverUrl = `http://127.0.0.1:${port}`;
@@ -111,9 +140,7 @@ describe("the page in the window", () => {
     await waitFor("the logo", () => loaded("[data-testid=sidebar] img"));
     await waitFor("the pack icon", () => loaded("[data-pack-id=valley] img"));
     await sleep(800);
-    // Grabbed from the X screen: the web view's own snapshot can lag behind what the window shows.
-    const g = windowGeometry();
-    execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, "page-window.png")]);
+    grabWindow("page-window.png");
   });
 
   test("a double press on the title bar toggles maximize; one on the account chip does not", async () => {
@@ -128,15 +155,37 @@ describe("the page in the window", () => {
     await waitFor("restored", () => windowGeometry().width === 1280);
   });
 
+  test("installs a pack through the real backend, showing the download on the progress card", async () => {
+    await press("[data-testid=main-button]", 1);
+    await waitFor("the download", async () => /^\d+%$/.test(await text("[data-testid=main-button]")));
+    // Pointer over the button: the card shows.
+    await inSession("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                  actions: [{ type: "pointerMove", origin: await element("[data-testid=main-button]"), x: 0, y: 0 }] }],
+    });
+    await waitFor("the progress card", async () => (await text("[data-testid=progress-message]")) === "Загрузка сборки");
+    await sleep(300);
+    grabWindow("page-window-download.png");
+    await waitFor("the installed pack", async () => (await text("[data-testid=main-button]")) === "ВОЙТИ", 30000);
+    assert.equal(await text("[data-testid=status-text]"), "Запуск с Forge 1.20.1");
+    const game = path.join(tmp, "appdata/.quarn_launcher/instances/valley/minecraft/mods/valley-core.jar");
+    assert.equal(fs.statSync(game).size, 2 * 1024 * 1024);
+    await inSession("DELETE", "/actions");
+    await sleep(300);
+    grabWindow("page-window-installed.png");
+  });
+
   test("the window buttons maximize, restore, minimize and close", async () => {
     const width = screenWidth();
-    await press('[title="Развернуть"]', 1);
+    // Clicked from the page's side: the button's own handler is what is tested, not pointer delivery.
+    const click = (title) => run(`document.querySelector('[title="${title}"]').click(); return null`);
+    await click("Развернуть");
     await waitFor("maximized", () => windowGeometry().width === width);
-    await press('[title="Развернуть"]', 1);
+    await click("Развернуть");
     await waitFor("restored", () => windowGeometry().width === 1280);
-    await press('[title="Свернуть"]', 1);
+    await click("Свернуть");
     await waitFor("minimized", () => /_NET_WM_STATE_HIDDEN/.test(windowState()));
-    await run("document.querySelector('[title=\"Закрыть\"]').click(); return null").catch(() => {});
+    await click("Закрыть").catch(() => {});
     await waitFor("the window to go", () => {
       try {
         execFileSync("xwininfo", ["-name", kWindowTitle], { stdio: "ignore" });
