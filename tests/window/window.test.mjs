@@ -7,41 +7,13 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { freePort, screenSize, sleep, waitFor, webDriverRequest, windowGeometry, windowProperty } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
 const kTitle = "Quarn Launcher";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, check, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once("error", reject);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 // ---- fixtures: a loopback site of another origin, a recorder for links the system opens ----
 
@@ -75,18 +47,7 @@ let driver;
 let driverUrl;
 let session;
 
-async function wd(method, urlPath, body) {
-  const res = await fetch(driverUrl + urlPath, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30000),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
-
+const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
 const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
 const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
 
@@ -102,27 +63,6 @@ function inPage(fn, ...args) {
 }
 
 const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke(cmd, args)", cmd, args);
-
-// ---- the X window ----
-
-function xwininfo(...args) {
-  return execFileSync("xwininfo", args, { encoding: "utf8" });
-}
-
-function windowGeometry() {
-  const info = xwininfo("-name", kTitle);
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
-}
-
-function windowProperty(name) {
-  return execFileSync("xprop", ["-name", kTitle, name], { encoding: "utf8" });
-}
-
-function screenSize() {
-  const info = xwininfo("-root");
-  return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
-}
 
 function launcherPids() {
   const pids = [];
