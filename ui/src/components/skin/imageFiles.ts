@@ -1,13 +1,17 @@
 // Reading a chosen file in the web view: as a data address for the preview, as bytes for the upload.
 import { t } from '../../texts';
 
-export function readFileAsDataUrl(file: Blob): Promise<string> {
+function readWith<T>(file: Blob, start: (reader: FileReader) => void): Promise<T> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
+    reader.onload = () => resolve(reader.result as T);
     reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
+    start(reader);
   });
+}
+
+export function readFileAsDataUrl(file: Blob): Promise<string> {
+  return readWith<string>(file, (reader) => reader.readAsDataURL(file));
 }
 
 export function readImageSize(address: string): Promise<{ width: number; height: number }> {
@@ -19,6 +23,8 @@ export function readImageSize(address: string): Promise<{ width: number; height:
   });
 }
 
+// The bytes in order, as the JSON array of numbers the upload commands take.
 export async function readFileBytes(file: Blob): Promise<number[]> {
-  return Array.from(new Uint8Array(await file.arrayBuffer()));
+  const buffer = await readWith<ArrayBuffer>(file, (reader) => reader.readAsArrayBuffer(file));
+  return Array.from(new Uint8Array(buffer));
 }

@@ -7,10 +7,13 @@ export async function downloadWithProgress(
   request: { url: string; destPath: string },
   onPercent: (percent: number) => void,
 ): Promise<string> {
-  const stop = await launcherApi.onDownloadProgress((progress) => {
-    if (useLauncherStore.getState().downloadingPackId) return;
-    onPercent(Math.min(100, Math.max(0, progress.percent)));
-  });
+  // The progress is a courtesy: without the subscription the download still runs.
+  const stop = await launcherApi
+    .onDownloadProgress((progress) => {
+      if (useLauncherStore.getState().downloadingPackId) return;
+      onPercent(Math.min(100, Math.max(0, progress.percent)));
+    })
+    .catch(() => () => {});
   try {
     return await launcherApi.downloadFile(request);
   } finally {
