@@ -9,8 +9,19 @@
 #include "lib/base64.hpp"
 #include "lib/tasks.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 
 namespace quarn {
+
+std::optional<std::string> RecordingOpener::open_url(const std::string& url) {
+    shell_.emit("opener", to_json_text(json{{"action", "open_url"}, {"target", url}}));
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordingOpener::show_folder(const std::filesystem::path& folder) {
+    shell_.emit("opener", to_json_text(json{{"action", "show_folder"}, {"target", path_to_text(folder)}}));
+    return std::nullopt;
+}
 
 void HeadlessShell::write_line(const std::string& line) {
     std::lock_guard lock(mutex_);

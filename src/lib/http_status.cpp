@@ -79,7 +79,11 @@ std::string status_with_reason(int status) {
     return fmt::format("{} {}", status, phrase ? phrase : "<unknown status code>");
 }
 
-std::string http_status_error(int status) { return "HTTP " + status_with_reason(status); }
+// download_file's form: a code without a standard phrase keeps the blank and an empty phrase ("HTTP 599 ").
+std::string http_status_error(int status) {
+    const char* phrase = reason_phrase(status);
+    return fmt::format("HTTP {} {}", status, phrase ? phrase : "");
+}
 
 std::string http_status_error(int status, std::string_view url) {
     return fmt::format("HTTP {} {}", status_with_reason(status), url);

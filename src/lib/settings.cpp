@@ -17,6 +17,8 @@ std::string host_setting(const char* variable, const char* fallback) {
 }  // namespace
 
 std::string auth_server() { return host_setting("QUARN_AUTH_SERVER", QUARN_AUTH_SERVER_DEFAULT); }
+std::string auth_root() { return auth_server() + "/auth"; }
+std::string agent_root() { return auth_server() + "/authlib-injector"; }
 std::string mojang_meta_host() { return host_setting("QUARN_MOJANG_META", "https://piston-meta.mojang.com"); }
 std::string mojang_libraries_host() { return host_setting("QUARN_MOJANG_LIBRARIES", "https://libraries.minecraft.net"); }
 std::string mojang_resources_host() {

@@ -7,6 +7,8 @@
 namespace quarn {
 
 std::string auth_server();       // QUARN_AUTH_SERVER: scheme://host[:port]; "/auth" and "/authlib-injector" go below it
+std::string auth_root();    // auth_server() + "/auth": sign-in and refresh
+std::string agent_root();   // auth_server() + "/authlib-injector": session profile, texture uploads, the game's agent
 std::string mojang_meta_host();  // QUARN_MOJANG_META
 std::string mojang_libraries_host();  // QUARN_MOJANG_LIBRARIES
 std::string mojang_resources_host();  // QUARN_MOJANG_RESOURCES

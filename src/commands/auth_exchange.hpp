@@ -1,0 +1,22 @@
+#pragma once
+// One request to the authentication server, keeping apart the three ways it can end: no answer (the client's
+// text), an answer whose body could not be read, and a whole answer.
+
+#include <string>
+
+#include "lib/http_client.hpp"
+#include "lib/result.hpp"
+
+namespace quarn {
+
+struct AuthAnswer {
+    int status = 0;
+    bool body_read = false;  // false: the body broke off, or was not wanted
+    std::string body;
+};
+
+// The error is the HTTP client's text for a request that got no answer. With read_success_body false the
+// body of a 2xx answer is not read.
+Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool read_success_body = true);
+
+}  // namespace quarn

@@ -1,0 +1,122 @@
+#include "commands/download.hpp"
+
+#include <cmath>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "lib/http_client.hpp"
+#include "lib/http_status.hpp"
+#include "lib/os_error.hpp"
+#include "lib/path_rules.hpp"
+#include "platform/output_file.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEventName = "download-progress";
+constexpr const char* kStepName = "Загрузка сборки";
+constexpr double kSampleSeconds = 0.2;
+
+}  // namespace
+
+DownloadProgress::DownloadProgress(std::uint64_t total, std::chrono::steady_clock::time_point started)
+    : total_(total), sample_at_(started) {}
+
+json DownloadProgress::on_piece(std::uint64_t length, std::chrono::steady_clock::time_point now) {
+    bytes_ += length;
+    double share = std::round(static_cast<double>(bytes_) / static_cast<double>(total_) * 100.0);
+    auto percent = static_cast<std::uint32_t>(std::clamp(share, 0.0, 4294967295.0));
+
+    json speed = nullptr;
+    json eta = nullptr;
+    auto elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - sample_at_).count();
+    double elapsed = elapsed_ns < 0 ? 0.0 : static_cast<double>(elapsed_ns) / 1e9;
+    if (elapsed >= kSampleSeconds) {
+        if (bytes_ > sample_bytes_) {
+            double rate = static_cast<double>(bytes_ - sample_bytes_) / elapsed;
+            // 2^64 and above saturate.
+            std::uint64_t per_second = rate >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(rate);
+            speed = per_second;
+            if (per_second > 0) eta = (bytes_ >= total_ ? 0 : total_ - bytes_) / per_second;
+        }
+        sample_at_ = now;
+        sample_bytes_ = bytes_;
+    }
+    return json{{"bytes", bytes_},
+                {"eta", eta},
+                {"percent", percent},
+                {"speed", speed},
+                {"steps", json::array({json{{"name", kStepName}, {"percent", percent}, {"status", "active"}}})},
+                {"total", total_}};
+}
+
+Result<std::string> download_file(AppHandle app, std::string url, std::string dest_path) {
+    return download_file_with_clock(std::move(app), std::move(url), std::move(dest_path),
+                                    [] { return std::chrono::steady_clock::now(); });
+}
+
+Result<std::string> download_file_with_clock(AppHandle app, std::string url, std::string dest_path,
+                                             const MonotonicClock& clock) {
+    auto dest = data_path_from_page(dest_path);
+    if (!dest) return std::move(dest).error();
+    std::error_code ec;
+    if (!fs::exists(dest->parent_path(), ec)) fs::create_directories(dest->parent_path(), ec);
+
+    std::random_device random;
+    auto temp = *dest;
+    temp += fmt::format(".{:08x}.part", random());
+
+    HttpRequest request;
+    request.url = url;
+    OutputFile file;
+    std::optional<DownloadProgress> progress;
+    std::optional<std::string> failure;  // our own reason for stopping the transfer
+    std::uint64_t total = 0;
+
+    auto on_head = [&](const HttpResponseHead& head) {
+        if (!is_success_status(head.status)) {
+            failure = http_status_error(head.status);
+            return false;
+        }
+        total = head.content_length.value_or(0);
+        if (auto err = file.create(temp)) {
+            failure = os_error_text(err);
+            return false;
+        }
+        progress.emplace(total, clock());
+        return true;
+    };
+    auto on_data = [&](std::string_view piece) {
+        if (auto err = file.write(piece)) {
+            failure = os_error_text(err);
+            return false;
+        }
+        if (total > 0 && app) app->emit(kEventName, to_json_text(progress->on_piece(piece.size(), clock())));
+        return true;
+    };
+
+    auto head = build_http_client().stream(request, on_head, on_data);
+    std::error_code closed;
+    if (failure || !head) {
+        if (file.is_open()) {
+            file.close();
+            fs::remove(temp, closed);
+        }
+        if (failure) return make_error(*failure);
+        return std::move(head).error();
+    }
+    std::error_code err = file.sync();
+    if (auto close_err = file.close(); !err) err = close_err;
+    if (!err) fs::rename(temp, *dest, err);
+    if (err) {
+        fs::remove(temp, closed);
+        return make_error(os_error_text(err));
+    }
+    return dest_path;
+}
+
+}  // namespace quarn

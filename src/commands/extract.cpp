@@ -1,0 +1,33 @@
+#include "commands/extract.hpp"
+
+#include <fmt/format.h>
+
+#include "lib/instance_dirs.hpp"
+#include "lib/path_rules.hpp"
+#include "lib/zip_extract.hpp"
+#include "platform/path_text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kFileNotFound = "File not found: {}";
+constexpr const char* kExtractFailed = "Failed to extract ZIP: {}";
+}  // namespace
+
+Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
+    if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    auto archive = data_path_from_page(zip_path);
+    if (!archive) return std::move(archive).error();
+    std::error_code ec;
+    if (!fs::exists(*archive, ec)) return make_error(fmt::format(kFileNotFound, zip_path));
+
+    auto target = instance_dir(instance_id);
+    if (!fs::exists(target, ec)) fs::create_directories(target, ec);  // a failure shows at the first write
+    if (auto done = extract_zip_to(*archive, target); !done) return make_error(fmt::format(kExtractFailed, done.error().text));
+    fs::remove(*archive, ec);
+    return path_to_text(target);
+}
+
+}  // namespace quarn

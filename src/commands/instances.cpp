@@ -1,0 +1,121 @@
+#include "commands/instances.hpp"
+
+#include <algorithm>
+
+#include "commands/stored_json.hpp"
+#include "lib/atomic_file.hpp"
+#include "lib/data_dir.hpp"
+#include "lib/instance_dirs.hpp"
+#include "lib/os_error.hpp"
+#include "lib/path_rules.hpp"
+#include "platform/path_text.hpp"
+#include "platform/text_case.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path meta_path() { return launcher_data_dir() / "instances_meta.json"; }
+
+// The stored object, or an empty one for a file that is missing, unreadable or not an object.
+json read_meta() {
+    auto text = read_utf8_file(meta_path());
+    if (!text) return json::object();
+    auto value = parse_stored_json(*text);
+    if (!value || !value->is_object()) return json::object();
+    return std::move(*value);
+}
+
+}  // namespace
+
+ordered_json to_json_value(const InstanceInfo& info) {
+    ordered_json out = {{"installed", info.installed}};
+    if (info.path) out["path"] = *info.path;
+    return out;
+}
+
+ordered_json to_json_value(const InstanceEntry& entry) { return {{"name", entry.name}, {"is_dir", entry.is_dir}}; }
+
+ordered_json to_json_value(const std::vector<InstanceEntry>& entries) {
+    ordered_json out = ordered_json::array();
+    for (const auto& e : entries) out.push_back(to_json_value(e));
+    return out;
+}
+
+Result<InstanceInfo> get_instance_info(std::string instance_id) {
+    if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    auto folder = instance_dir(instance_id);
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return InstanceInfo{};
+    InstanceInfo info;
+    info.path = path_to_text(folder);
+    // A file in place of the folder, or one that cannot be listed, counts as not installed.
+    fs::directory_iterator it(folder, ec);
+    info.installed = !ec && it != fs::directory_iterator();
+    return info;
+}
+
+Result<std::optional<std::string>> get_installed_version(std::string instance_id) {
+    json meta = read_meta();
+    auto it = meta.find(instance_id);
+    if (it == meta.end() || !it->is_string()) return std::optional<std::string>();
+    return std::optional<std::string>(it->get<std::string>());
+}
+
+Result<void> set_installed_version(std::string instance_id, std::string version) {
+    json meta = read_meta();
+    meta[instance_id] = version;
+    auto folder = launcher_data_dir();
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    // json keeps its keys in byte order, which is the file's order.
+    return write_file_atomically(meta_path(), to_json_text(meta));
+}
+
+Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id) {
+    if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    auto game = instance_game_dir(instance_id);
+    std::error_code ec;
+    if (!fs::exists(game, ec)) return std::vector<InstanceEntry>();
+
+    struct Item {
+        InstanceEntry entry;
+        std::string key;
+    };
+    std::vector<Item> items;
+    fs::directory_iterator it(game, ec);
+    if (ec) return make_error(os_error_text(ec));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return make_error(os_error_text(ec));
+        std::string name = path_to_text(it->path().filename());
+        if (name == "mmc-pack.json" || name == "mods") continue;
+        // The item's own kind: a link to a folder is not a folder.
+        auto status = it->symlink_status(ec);
+        if (ec) return make_error(os_error_text(ec));
+        items.push_back({{name, fs::is_directory(status)}, to_lower_text(name)});
+    }
+    if (ec) return make_error(os_error_text(ec));
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
+        return a.key < b.key;
+    });
+    std::vector<InstanceEntry> out;
+    out.reserve(items.size());
+    for (auto& item : items) out.push_back(std::move(item.entry));
+    return out;
+}
+
+Result<void> delete_instance(std::string instance_id) {
+    if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    auto folder = instance_dir(instance_id);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) return {};
+    // remove_all never follows links: a link inside is removed as a link and its target left alone.
+    fs::remove_all(folder, ec);
+    if (ec) return make_error(os_error_text(ec));
+    return {};
+}
+
+}  // namespace quarn

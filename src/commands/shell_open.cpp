@@ -1,0 +1,65 @@
+#include "commands/shell_open.hpp"
+
+#include "lib/data_dir.hpp"
+#include "lib/instance_dirs.hpp"
+#include "lib/os_error.hpp"
+#include "lib/path_rules.hpp"
+#include "platform/opener.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoOpener = "this host opens nothing";
+
+Result<void> opened(const std::optional<std::string>& failure) {
+    if (failure) return make_error(*failure);
+    return {};
+}
+
+Opener* opener_of(const AppHandle& app) { return app ? app->opener() : nullptr; }
+
+}  // namespace
+
+Result<void> open_external(AppHandle app, std::string url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return {};
+    Opener* opener = opener_of(app);
+    if (opener == nullptr) return make_error(kNoOpener);
+    return opened(opener->open_url(url));
+}
+
+Result<void> open_instance_folder(AppHandle app, std::string instance_id) {
+    if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    auto folder = instance_dir(instance_id);
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return {};
+    Opener* opener = opener_of(app);
+    if (opener == nullptr) return make_error(kNoOpener);
+    return opened(opener->show_folder(folder));
+}
+
+Result<void> open_launcher_folder(AppHandle app) {
+    auto folder = launcher_data_dir();
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    Opener* opener = opener_of(app);
+    if (opener == nullptr) return make_error(kNoOpener);
+    return opened(opener->show_folder(folder));
+}
+
+Result<void> delete_file(std::string path) {
+    auto target = data_path_from_page(path);
+    if (!target) return std::move(target).error();
+    std::error_code ec;
+    if (!fs::exists(*target, ec)) return {};
+    // Never a folder, not even an empty one (which the system would let us remove).
+    auto own = fs::symlink_status(*target, ec);
+    if (fs::is_directory(own)) return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
+    fs::remove(*target, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return make_error(os_error_text(ec));
+    return {};
+}
+
+}  // namespace quarn

@@ -1,0 +1,50 @@
+#include "commands/stored_json.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/utf8.hpp"
+
+namespace quarn {
+
+namespace {
+constexpr int kMaxDepth = 128;
+}
+
+std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<json> parse_stored_json(std::string_view text, const std::function<bool(const std::string&)>& on_top_key) {
+    // The parser would skip a byte-order mark; the file format does not allow one.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+    int depth = 0;
+    bool refused = false;
+    json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                if (++depth > kMaxDepth) refused = true;
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end: --depth; break;
+            case json::parse_event_t::key:
+                if (depth == 1 && on_top_key && !on_top_key(parsed.get<std::string>())) refused = true;
+                break;
+            default: break;
+        }
+        return true;
+    };
+    json value = json::parse(text.begin(), text.end(), callback, false);
+    if (refused || value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+}  // namespace quarn

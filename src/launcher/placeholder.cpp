@@ -1,1 +1,0 @@
-// The game installation and launch code joins this library.

@@ -1,0 +1,127 @@
+#pragma once
+// The progress of one launch, reported to the page as "launch-progress" events. One tracker per launch: the
+// launch creates it with the eight steps pending, the install pipeline and the Java provisioning advance it, and
+// the download code adds the bytes it receives to its counter. Every member may be called from any thread;
+// nothing here fails towards its caller.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json_read.hpp"
+#include "lib/shell.hpp"
+
+namespace quarn {
+
+inline constexpr const char* kLaunchProgressEvent = "launch-progress";
+
+// Step indices of a launch's tracker, in the order of launch_step_names().
+enum LaunchStepIndex : std::size_t {
+    kStepJava = 0,
+    kStepManifest = 1,
+    kStepMinecraft = 2,
+    kStepGameLibraries = 3,
+    kStepForgeInstaller = 4,
+    kStepForgeLibraries = 5,
+    kStepNatives = 6,
+    kStepAssets = 7,
+};
+
+struct LaunchStep {
+    std::string name;
+    std::string status;                   // "pending", "active" or "done"
+    std::optional<std::uint32_t> percent;  // absent until a caller sets one
+};
+
+struct LaunchProgress {
+    std::string message;
+    std::uint32_t percent = 0;
+    bool indeterminate = false;  // written only when true
+    std::vector<LaunchStep> steps;
+    std::optional<std::uint64_t> speed;  // bytes per second
+    std::optional<std::uint64_t> eta;    // seconds
+};
+
+// {"name","status"[,"percent"]}; the percent key is left out while the step has none.
+ordered_json to_json_value(const LaunchStep& step);
+std::string serialize_launch_step(const LaunchStep& step);
+// Compact JSON with the keys message, percent, indeterminate, steps, speed, eta; absent values left out.
+ordered_json to_json_value(const LaunchProgress& progress);
+std::string serialize_launch_progress(const LaunchProgress& progress);
+
+// The eight steps of a launch: "Загрузка Java" ... "Ассеты".
+const std::vector<std::string>& launch_step_names();
+std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names);
+
+// A monotonic clock; tests inject their own to drive the 0.2 s sampling.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+class ProgressTracker {
+public:
+    ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
+
+    // "done" also sets the percent to 100; "active" sets it to 0 when the step has none. An index beyond the
+    // steps does nothing.
+    void set_status(std::size_t index, std::string_view status);
+    // Stores min(percent, 100); the status is untouched.
+    void set_percent(std::size_t index, std::uint32_t percent);
+    // Sends exactly one "launch-progress" event. speed and eta are present only when this event closes a sampling
+    // interval of at least 0.2 s in which the bytes, respectively the percent, grew.
+    void emit(std::string_view message, std::uint32_t percent, bool indeterminate = false);
+
+    // The downloaded-bytes counter: only ever increased, by one atomic addition per file or received chunk.
+    void add_downloaded(std::uint64_t bytes) { downloaded_.fetch_add(bytes, std::memory_order_relaxed); }
+    std::uint64_t downloaded_bytes() const { return downloaded_.load(std::memory_order_relaxed); }
+
+    std::vector<LaunchStep> steps() const;
+
+private:
+    // The payload of one event: the step snapshot, then speed and eta from the sample, which it moves on.
+    LaunchProgress measure(std::string_view message, std::uint32_t percent, bool indeterminate);
+
+    struct Sample {
+        std::chrono::steady_clock::time_point at;
+        std::uint64_t bytes = 0;
+        std::uint32_t percent = 0;
+    };
+
+    AppHandle app_;
+    mutable std::mutex steps_mutex_;
+    std::vector<LaunchStep> steps_;
+    std::atomic<std::uint64_t> downloaded_{0};
+    std::mutex sample_mutex_;
+    std::optional<Sample> sample_;
+    MonotonicClock clock_;
+};
+
+using ProgressTrackerPtr = std::shared_ptr<ProgressTracker>;
+
+// A new tracker with the named steps pending, the counter at 0 and no sample. Emits nothing.
+ProgressTrackerPtr progress_new(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
+
+inline void progress_set_status(ProgressTracker& tracker, std::size_t index, std::string_view status) {
+    tracker.set_status(index, status);
+}
+inline void progress_set_percent(ProgressTracker& tracker, std::size_t index, std::uint32_t percent) {
+    tracker.set_percent(index, percent);
+}
+inline void progress_emit(ProgressTracker& tracker, std::string_view message, std::uint32_t percent,
+                          bool indeterminate = false) {
+    tracker.emit(message, percent, indeterminate);
+}
+
+// The percent arithmetic the steps share: `from` + (to - from, 0 when to < from) × min(done/total, 1), truncated,
+// at most 100. total 0 counts as 1.
+std::uint32_t overall_percent(std::uint32_t from, std::uint32_t to, std::uint64_t done, std::uint64_t total);
+// 100 × done/total truncated, held to 0..100; total 0 counts as 1.
+std::uint32_t step_percent(std::uint64_t done, std::uint64_t total);
+
+}  // namespace quarn

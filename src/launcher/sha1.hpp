@@ -1,0 +1,35 @@
+#pragma once
+// SHA-1 through OpenSSL's EVP interface, fed piece by piece while bytes are written.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+class Sha1 {
+public:
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+
+    void update(std::string_view bytes);
+    // Lower-case hexadecimal digest; the object is spent afterwards.
+    std::string hex_digest();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
+std::string sha1_hex(std::string_view bytes);
+// The digest of a file's content, or none when it cannot be read.
+std::optional<std::string> file_sha1_hex(const std::filesystem::path& path);
+
+// Compares two hexadecimal digests without regard to letter case.
+bool same_digest(std::string_view a, std::string_view b);
+
+}  // namespace quarn

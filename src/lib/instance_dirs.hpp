@@ -1,0 +1,20 @@
+#pragma once
+// Where an instance and its backup live. None of these applies the instance-id rule: callers check the id
+// with check_instance_id first. Each is computed anew from the data folder; none creates anything.
+
+#include <filesystem>
+#include <string_view>
+
+namespace quarn {
+
+// The data folder, then "instances", then the id.
+std::filesystem::path instance_dir(std::string_view id);
+
+// The instance folder joined with "minecraft" when anything of that name exists there, else the instance
+// folder itself. Decided from the disk at every call. Never fails.
+std::filesystem::path instance_game_dir(std::string_view id);
+
+// The data folder, then "backups", then the id.
+std::filesystem::path backup_dir(std::string_view id);
+
+}  // namespace quarn

@@ -1,0 +1,14 @@
+#pragma once
+// The operating system's own text for a failed file or process operation, the form the page shows.
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace quarn {
+
+inline std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+inline std::string errno_text(int err = errno) { return std::error_code(err, std::generic_category()).message(); }
+
+}  // namespace quarn

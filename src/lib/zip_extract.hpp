@@ -1,0 +1,28 @@
+#pragma once
+// Unpacking zip archives with the entry-path guard, shared by pack archives and natives jars.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+
+namespace quarn {
+
+inline constexpr const char* kUnsafeEntryPath = "unsafe zip entry path";
+
+// The entry-path guard: false for a name holding NUL, starting with a drive prefix ("C:") or a separator,
+// or whose ".." components climb above its start (`\` and `/` both separate).
+bool is_safe_entry_name(std::string_view name);
+
+// An entry name as the zip format reads it: UTF-8 when the language-encoding flag (bit 11) is set (bad
+// sequences become U+FFFD), else code page 437.
+std::string decode_entry_name(std::string_view raw, bool utf8_flag);
+
+// Unpacks every entry, in central-directory order, below `target`: names ending in `/` or `\` become folders,
+// the rest files (folders created on the way, existing files replaced). Checks each entry's CRC-32. Stops at
+// the first failure with its text ("unsafe zip entry path" for a refused name); what was unpacked before
+// stays. Never deletes anything, the archive included.
+Result<void> extract_zip_to(const std::filesystem::path& archive, const std::filesystem::path& target);
+
+}  // namespace quarn

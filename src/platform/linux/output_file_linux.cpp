@@ -1,0 +1,51 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/output_file.hpp"
+
+namespace quarn {
+
+namespace {
+std::error_code last_error() { return {errno, std::generic_category()}; }
+}  // namespace
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::is_open() const { return fd_ >= 0; }
+
+std::error_code OutputFile::create(const std::filesystem::path& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return last_error();
+    return {};
+}
+
+std::error_code OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (n == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::error_code OutputFile::sync() {
+    if (::fsync(fd_) != 0) return last_error();
+    return {};
+}
+
+std::error_code OutputFile::close() {
+    if (fd_ < 0) return {};
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) return last_error();
+    return {};
+}
+
+}  // namespace quarn

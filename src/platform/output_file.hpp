@@ -1,0 +1,34 @@
+#pragma once
+// A file opened for writing, with the operating system's error for every failed step.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace quarn {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the file, or truncates an existing one.
+    std::error_code create(const std::filesystem::path& path);
+    // Writes every byte; a write that accepts none is an error.
+    std::error_code write(std::string_view bytes);
+    // Waits until the written bytes are on the disk.
+    std::error_code sync();
+    std::error_code close();
+    bool is_open() const;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace quarn

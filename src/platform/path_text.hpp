@@ -1,0 +1,21 @@
+#pragma once
+// Paths as text: how a path that the page sends is read on this system, how a path is shown to the page, and
+// how two path components compare. The page builds its paths with `\`; Linux reads it as a separator too.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// The UTF-8 text as a path. On Linux every `\` is read as `/`; on Windows the text is widened from UTF-8.
+std::filesystem::path path_from_text(std::string_view utf8);
+
+// The path as UTF-8 text; a part that is not valid Unicode becomes U+FFFD.
+std::string path_to_text(const std::filesystem::path& path);
+
+// Whether two components of a path name the same thing: byte for byte on Linux, without regard to letter
+// case on Windows.
+bool same_path_component(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace quarn

@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include "platform/output_file.hpp"
+
+namespace quarn {
+
+namespace {
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+}  // namespace
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::is_open() const { return handle_ != nullptr; }
+
+std::error_code OutputFile::create(const std::filesystem::path& path) {
+    close();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    handle_ = h;
+    return {};
+}
+
+std::error_code OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr)) return last_error();
+        if (written == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+std::error_code OutputFile::sync() {
+    if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return last_error();
+    return {};
+}
+
+std::error_code OutputFile::close() {
+    if (handle_ == nullptr) return {};
+    BOOL ok = CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    if (!ok) return last_error();
+    return {};
+}
+
+}  // namespace quarn

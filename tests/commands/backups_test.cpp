@@ -1,0 +1,121 @@
+#include "commands/backups.hpp"
+
+#include <gtest/gtest.h>
+
+#include "data_env.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+// Every file below the folder with its contents, as "relative/path=contents" lines in sorted order.
+std::string tree(const fs::path& folder) {
+    std::vector<std::string> lines;
+    if (!fs::exists(folder)) return "(none)";
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        auto rel = fs::relative(e.path(), folder).string();
+        lines.push_back(e.is_directory() ? rel + "/" : rel + "=" + read_file(e.path()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+struct Backups : ::testing::Test {
+    test::DataEnv env;
+    fs::path game = env.data() / "instances" / "pack" / "minecraft";
+    fs::path backup = env.data() / "backups" / "pack";
+
+    void SetUp() override {
+        write_file(env.data() / "instances" / "pack" / "mmc-pack.json", "{}");
+        write_file(game / "mmc-pack.json", "{}");
+        write_file(game / "mods" / "a.jar", "jar");
+        write_file(game / "Mods" / "b.txt", "b");
+        write_file(game / "saves" / "World1" / "level.dat", "w1");
+        write_file(game / "options.txt", "opts");
+    }
+};
+
+TEST_F(Backups, BackupCopiesAllButThePackFiles) {
+    EXPECT_EQ(*backup_instance("pack"), 3u);
+    EXPECT_EQ(tree(backup), "Mods/\nMods/b.txt=b\noptions.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    // a second backup replaces the first entirely
+    fs::remove_all(game / "Mods");
+    EXPECT_EQ(*backup_instance("pack"), 2u);
+    EXPECT_EQ(tree(backup), "options.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    EXPECT_FALSE(fs::exists(env.data() / "backups-staging" / "pack"));
+}
+
+TEST_F(Backups, WithoutAGameFolderTheOldBackupStays) {
+    write_file(backup / "old.txt", "old");
+    fs::remove_all(env.data() / "instances" / "pack");
+    EXPECT_EQ(*backup_instance("pack"), 0u);
+    EXPECT_EQ(*backup_selected("pack", {"saves"}), 0u);
+    EXPECT_EQ(tree(backup), "old.txt=old\n");
+}
+
+TEST_F(Backups, AFailedBackupKeepsThePreviousOne) {
+    write_file(backup / "old.txt", "old");
+    // a dangling link in the game folder cannot be copied: the backup fails part way
+    fs::create_symlink(game / "gone", game / "zzz-broken");
+    auto result = backup_instance("pack");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "No such file or directory");
+    EXPECT_EQ(tree(backup), "old.txt=old\n");
+    EXPECT_FALSE(fs::exists(env.data() / "backups-staging" / "pack"));
+
+    fs::remove(game / "zzz-broken");
+    fs::create_symlink(game / "gone", game / "saves" / "broken");
+    auto selected = backup_selected("pack", {"options.txt", "saves"});
+    ASSERT_FALSE(selected.has_value());
+    EXPECT_EQ(tree(backup), "old.txt=old\n");
+}
+
+TEST_F(Backups, SelectedCopiesTheNamedEntriesInOrder) {
+    write_file(backup / "old.txt", "old");
+    EXPECT_EQ(*backup_selected("pack", {"saves", "mods", "mmc-pack.json", "missing", "options.txt", "options.txt"}), 3u);
+    EXPECT_EQ(tree(backup), "options.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    EXPECT_EQ(*backup_selected("pack", {}), 0u);
+    EXPECT_EQ(tree(backup), "");
+}
+
+TEST_F(Backups, RefusesNamesBeforeTouchingAnything) {
+    write_file(backup / "old.txt", "old");
+    EXPECT_EQ(backup_instance("..").error().text, "invalid instance id: ..");
+    EXPECT_EQ(restore_backup("a\\b").error().text, "invalid instance id: a\\b");
+    EXPECT_EQ(backup_selected("pack", {"saves", "../../etc"}).error().text, "invalid item name: ../../etc");
+    EXPECT_EQ(backup_selected("pack", {"C:"}).error().text, "invalid item name: C:");
+    EXPECT_EQ(tree(backup), "old.txt=old\n");
+}
+
+TEST_F(Backups, RestoreMergesIntoTheNewGameFolder) {
+    EXPECT_EQ(*restore_backup("pack"), 0u);  // no backup yet
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    write_file(backup / "mods" / "hand-made.jar", "x");  // never restored
+
+    // a reinstall: the new version's game folder has its own files
+    fs::remove_all(env.data() / "instances" / "pack");
+    write_file(game / "options.txt", "new defaults");
+    write_file(game / "saves" / "World2" / "level.dat", "w2");
+    write_file(game / "mods" / "new.jar", "new");
+
+    EXPECT_EQ(*restore_backup("pack"), 3u);
+    EXPECT_EQ(tree(game), "Mods/\nMods/b.txt=b\nmods/\nmods/new.jar=new\noptions.txt=opts\nsaves/\nsaves/World1/\n"
+                          "saves/World1/level.dat=w1\nsaves/World2/\nsaves/World2/level.dat=w2\n");
+    EXPECT_TRUE(fs::exists(backup / "options.txt"));  // the backup stays
+}
+
+TEST_F(Backups, RestoreWithoutAGameFolderCreatesIt) {
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    fs::remove_all(env.data() / "instances" / "pack");
+    EXPECT_EQ(*restore_backup("pack"), 3u);
+    // without a minecraft folder the instance folder is the game folder
+    EXPECT_EQ(read_file(env.data() / "instances" / "pack" / "options.txt"), "opts");
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,147 @@
+#include "lib/zip_extract.hpp"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.hpp"
+#include "zip_maker.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::make_zip;
+using test::read_file;
+using test::TempDir;
+
+TEST(ZipGuard, EntryNames) {
+    struct Row {
+        std::string name;
+        bool safe;
+    };
+    const Row rows[] = {
+        {"mmc-pack.json", true}, {"minecraft/mods/a.jar", true}, {"dir/", true}, {"a/../b.txt", true},
+        {"a/./b/../c.txt", true}, {"a\\..\\b.txt", true}, {"./x", true}, {"a//b", true}, {"dir/a:b", true},
+        // climbing out, with either separator
+        {"../b.txt", false}, {"a/../../b.txt", false}, {"..\\evil.txt", false}, {"a\\..\\..\\b", false},
+        {"./../x", false},
+        // rooted, shares, drive prefixes, device paths
+        {"/etc.txt", false}, {"\\x.txt", false}, {"\\\\host\\share\\x.txt", false}, {"\\\\?\\C:\\x", false},
+        {"C:x.txt", false}, {"c:/x.txt", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(is_safe_entry_name(row.name), row.safe) << row.name;
+}
+
+TEST(ZipNames, DecodeByTheLanguageEncodingFlag) {
+    // Without the flag every byte is code page 437, whatever the archiver meant.
+    EXPECT_EQ(decode_entry_name("\x80\xE1\xFF.txt", false), "\u00C7\u00DF\u00A0.txt");
+    EXPECT_EQ(decode_entry_name("\xD6\xD0\xCE\xC4.txt", false), "\u2553\u2568\u256C\u2500.txt");
+    EXPECT_EQ(decode_entry_name("plain/ascii.txt", false), "plain/ascii.txt");
+    EXPECT_EQ(decode_entry_name("\xE4\xB8\xAD\xE6\x96\x87.txt", true), "中文.txt");
+    EXPECT_EQ(decode_entry_name("bad\xFF.txt", true), "bad\uFFFD.txt");
+}
+
+TEST(ZipExtract, UnpacksFilesAndCreatesFoldersOnTheWay) {
+    TempDir dir;
+    auto zip = make_zip(dir / "pack.zip", {{"mmc-pack.json", "{}"},
+                                           {"minecraft/mods/a.jar", "jar"},
+                                           {"a/./b/../c.txt", "c"},
+                                           {"empty/", ""},
+                                           {"win\\style.txt", "w"}});
+    auto target = dir / "out";
+    test::write_file(target / "mmc-pack.json", "old contents that are longer");
+    test::write_file(target / "keep.txt", "mine");
+    ASSERT_TRUE(extract_zip_to(zip, target).has_value());
+    EXPECT_EQ(read_file(target / "mmc-pack.json"), "{}");
+    EXPECT_EQ(read_file(target / "minecraft" / "mods" / "a.jar"), "jar");
+    EXPECT_EQ(read_file(target / "a" / "c.txt"), "c");
+    EXPECT_TRUE(fs::is_directory(target / "empty"));
+    EXPECT_EQ(read_file(target / "win" / "style.txt"), "w");
+    EXPECT_EQ(read_file(target / "keep.txt"), "mine");
+    EXPECT_TRUE(fs::exists(zip));
+}
+
+TEST(ZipExtract, DecodesNamesOfRealArchives) {
+    TempDir dir;
+    const fs::path fixtures = QUARN_SHARED_FIXTURES "/zip";
+    ASSERT_TRUE(extract_zip_to(fixtures / "hmcl-entry-name-utf8.zip", dir / "utf8").has_value());
+    EXPECT_TRUE(fs::exists(dir / "utf8" / "中文.txt"));
+    // GBK bytes without the UTF-8 flag read as code page 437
+    ASSERT_TRUE(extract_zip_to(fixtures / "hmcl-entry-name-gbk.zip", dir / "gbk").has_value());
+    EXPECT_TRUE(fs::exists(dir / "gbk" / "\u2553\u2568\u256C\u2500.txt"));
+    EXPECT_TRUE(fs::exists(dir / "gbk" / "test.txt"));
+
+    auto made = make_zip(dir / "cp437.zip", {{"\x80pfel.txt", "x", false}});
+    ASSERT_TRUE(extract_zip_to(made, dir / "cp437").has_value());
+    EXPECT_TRUE(fs::exists(dir / "cp437" / "\u00C7pfel.txt"));
+}
+
+TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
+    const std::string names[] = {"../evil.txt", "..\\evil.txt", "/etc.txt", "C:x.txt", "\\\\host\\share\\x.txt",
+                                 "a/../../evil.txt"};
+    for (const auto& name : names) {
+        TempDir dir;
+        auto zip = make_zip(dir / "a.zip", {{"first.txt", "1"}, {name, "x"}, {"after.txt", "2"}});
+        auto target = dir / "sub" / "out";
+        auto result = extract_zip_to(zip, target);
+        ASSERT_FALSE(result.has_value()) << name;
+        EXPECT_EQ(result.error().text, "unsafe zip entry path") << name;
+        EXPECT_EQ(read_file(target / "first.txt"), "1") << name;  // entries before it stay
+        EXPECT_FALSE(fs::exists(target / "after.txt")) << name;   // entries after it are not unpacked
+        EXPECT_FALSE(fs::exists(dir / "sub" / "evil.txt")) << name;
+        EXPECT_FALSE(fs::exists(dir / "evil.txt")) << name;
+    }
+}
+
+TEST(ZipExtract, RefusesARealZipSlipArchive) {
+    TempDir dir;
+    auto target = dir / "a" / "b" / "out";
+    auto result = extract_zip_to(QUARN_SHARED_FIXTURES "/zip/snyk-zip-slip-win.zip", target);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "unsafe zip entry path");
+    // the good entry before it is unpacked, nothing lands anywhere else
+    EXPECT_TRUE(fs::exists(target / "good.txt"));
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ZipExtract, RefusesANameHoldingNul) {
+    TempDir dir;
+    auto zip = make_zip(dir / "a.zip", {{"okX../../evil.txt", "x"}});
+    test::patch_bytes(zip, "okX../", std::string("ok\0../", 6));
+    auto result = extract_zip_to(zip, dir / "out");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "unsafe zip entry path");
+    EXPECT_FALSE(fs::exists(dir / "out" / "ok"));
+}
+
+TEST(ZipExtract, ReportsDamagedArchivesAndData) {
+    TempDir dir;
+    test::write_file(dir / "not.zip", "this is not an archive at all");
+    auto not_zip = extract_zip_to(dir / "not.zip", dir / "out");
+    ASSERT_FALSE(not_zip.has_value());
+    EXPECT_EQ(not_zip.error().text, "Not a zip archive");
+
+    auto missing = extract_zip_to(dir / "missing.zip", dir / "out");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().text.find("No such file"), std::string::npos) << missing.error().text;
+
+    // a changed data byte is caught by the CRC-32 check when the data has been read
+    auto zip = make_zip(dir / "crc.zip", {{"data.txt", "the original contents", true, true}});
+    test::patch_bytes(zip, "original", "0riginal");
+    auto crc = extract_zip_to(zip, dir / "crc");
+    ASSERT_FALSE(crc.has_value());
+    EXPECT_EQ(crc.error().text, "CRC error");
+}
+
+TEST(ZipExtract, EmptyArchiveSucceeds) {
+    TempDir dir;
+    auto zip = make_zip(dir / "empty.zip", {});
+    fs::create_directories(dir / "out");
+    EXPECT_TRUE(extract_zip_to(zip, dir / "out").has_value());
+}
+
+}  // namespace
+}  // namespace quarn

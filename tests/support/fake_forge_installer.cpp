@@ -1,0 +1,52 @@
+#include "fake_forge_installer.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "temp_dir.hpp"
+#include "zip_maker.hpp"
+
+namespace quarn::test {
+
+namespace {
+
+// Compiled once per test process.
+const std::string& installer_class() {
+    static std::once_flag once;
+    static std::string bytes;
+    std::call_once(once, [] {
+        static TempDir out;
+        const std::string source = std::string(QUARN_TEST_FIXTURES) + "/java/FakeForgeInstaller.java";
+        const std::string command = fmt::format("javac -d '{}' '{}'", out.path().string(), source);
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("javac failed: " + command);
+        bytes = read_file(out / "FakeForgeInstaller.class");
+    });
+    return bytes;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
+    return out;
+}
+
+}  // namespace
+
+std::string fake_forge_installer_jar(const FakeInstallerSpec& spec) {
+    const std::string properties = fmt::format("game={}\nforge={}\nexit={}\nstderrHex={}\n", spec.game_version,
+                                               spec.forge_version, spec.exit_code, hex(spec.stderr_bytes));
+    TempDir dir;
+    return read_file(make_zip(dir / "installer.jar",
+                              {
+                                  {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: FakeForgeInstaller\r\n\r\n"},
+                                  {"FakeForgeInstaller.class", installer_class()},
+                                  {"fake.properties", properties},
+                                  {"version.json", spec.version_json},
+                              }));
+}
+
+}  // namespace quarn::test

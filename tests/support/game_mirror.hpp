@@ -1,0 +1,95 @@
+#pragma once
+// A loopback mirror of Mojang's and Forge's servers for installation tests and benchmarks, built from the real
+// documents in the shared fixtures:
+//   /mc/game/version_manifest_v2.json       the real manifest excerpt, the game version's entry pointing here
+//   /v1/packages/<sha1>/<version>.json      the real version document; the client jar, the asset index and
+//                                           every library artifact replaced by small generated files, with
+//                                           the digests and sizes recomputed
+//   /client/<version>.jar, /indexes/<id>.json, /resources/<hh>/<hash>   client jar, asset index, asset objects
+//   /libraries/<maven path>                 Mojang's library host (game libraries)
+//   /maven/<maven path>                     the Forge maven (Forge libraries, the fake installer jar)
+// Point the launcher at it with host_env() (QUARN_MOJANG_META, _LIBRARIES, _RESOURCES, QUARN_FORGE_MAVEN).
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_forge_installer.hpp"
+#include "loopback_server.hpp"
+
+namespace quarn::test {
+
+class GameMirror {
+public:
+    struct Options {
+        std::string game_version = "1.20.1";  // mojang-version-<v>.json of the shared fixtures
+        std::string forge_version = "47.2.0";  // forge-<game>-<forge>-version.json
+        std::size_t asset_objects = 40;        // generated objects of the asset index
+        std::size_t asset_object_size = 64;    // bytes of each object (each one differs)
+        std::vector<nlohmann::json> extra_game_libraries;  // appended to the game document's libraries
+        bool keep_alive = false;  // serve many requests per connection (benchmarks)
+        FakeInstallerSpec installer;  // its versions and version_json are filled in by the mirror
+    };
+
+    GameMirror();
+    explicit GameMirror(Options options);
+
+    // The base address and the host settings that point the launcher here.
+    std::string base_url() const { return server_.base_url(); }
+    std::map<std::string, std::string> host_env() const;
+
+    // Serves bytes at a path (replacing what was there).
+    void put(const std::string& path, std::string bytes, int status = 200);
+    void remove(const std::string& path);
+    // The next `times` transfers of the path declare the full length and break off after half of it.
+    void cut_half(const std::string& path, int times = 1);
+    std::string bytes(const std::string& path) const;
+
+    const nlohmann::json& version_document() const { return version_document_; }
+    const nlohmann::json& forge_document() const { return forge_document_; }
+    const nlohmann::json& asset_index() const { return asset_index_; }
+    const Options& options() const { return options_; }
+
+    std::string manifest_path() const { return "/mc/game/version_manifest_v2.json"; }
+    std::string version_path() const;
+    std::string client_path() const;
+    std::string installer_path() const;
+    static std::string library_path(const std::string& maven_path) { return "/libraries/" + maven_path; }
+    static std::string maven_path(const std::string& maven_path) { return "/maven/" + maven_path; }
+    static std::string asset_path(const std::string& hash) { return "/resources/" + hash.substr(0, 2) + "/" + hash; }
+
+    // Every path the installation fetches on a first run (documents, client, libraries, installer, objects).
+    std::vector<std::string> all_file_paths() const;
+
+    std::size_t request_count(const std::string& path) const { return server_.request_count(path); }
+    std::size_t total_requests() const { return server_.requests().size(); }
+    LoopbackServer& server() { return server_; }
+
+    // Replaces the version document served (digest of the manifest entry updated).
+    void set_version_document(nlohmann::json document);
+    // Rebuilds the installer jar with another spec (for failing installers).
+    void set_installer(FakeInstallerSpec spec);
+
+private:
+    struct Resource {
+        std::string bytes;
+        int status = 200;
+        int cuts = 0;
+    };
+    void build();
+    void publish_manifest();
+    std::string make_library_bytes(const std::string& path) const;
+
+    Options options_;
+    LoopbackServer server_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Resource> resources_;
+    nlohmann::json version_document_, forge_document_, asset_index_;
+    std::vector<std::string> library_paths_;
+};
+
+}  // namespace quarn::test

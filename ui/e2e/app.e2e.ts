@@ -1,0 +1,139 @@
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DIST_DIR, calls, emit, fixtureConfig, launchBrowser, openPage, pageErrors, screenshot, startPageServer, type Browser } from './harness';
+
+let server: Awaited<ReturnType<typeof startPageServer>>;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startPageServer();
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const signedInSettings = {
+  nickname: 'Player', minMemory: 2048, maxMemory: 6144,
+  accessToken: 'at-1', clientToken: 'ct-1', accountId: 'uuid-1', accountName: 'kestrel',
+};
+
+describe('the built page', () => {
+  it('is exactly the four embedded files', () => {
+    const assets = readdirSync(join(DIST_DIR, 'assets')).sort();
+    expect(readdirSync(DIST_DIR).sort()).toEqual(['assets', 'index.html']);
+    expect(assets).toHaveLength(3);
+    expect(assets[0]).toMatch(/^icon-[\w-]{8}\.png$/);
+    expect(assets[1]).toMatch(/^index-[\w-]{8}\.css$/);
+    expect(assets[2]).toMatch(/^index-[\w-]{8}\.js$/);
+    expect(existsSync(join(DIST_DIR, 'index.html'))).toBe(true);
+  });
+
+  it('starts with an empty frame before the configuration arrives', async () => {
+    const page = await browser.context.newPage();
+    await page.addInitScript(() => {
+      // A bridge whose answers never come: the page must still draw its frame.
+      (window as unknown as { __QUARN_IPC__: unknown }).__QUARN_IPC__ = {
+        label: 'main',
+        invoke: () => new Promise(() => {}),
+        listen: () => new Promise(() => {}),
+      };
+    });
+    await page.goto(`${server.origin}/`);
+    await page.getByTestId('content-placeholder').waitFor();
+    expect(await page.getByTestId('launcher-name').textContent()).toBe('Quarn Launcher');
+    expect(await page.getByTestId('launcher-version').count()).toBe(0);
+    expect(await page.getByTestId('account-label').textContent()).toBe('Войти');
+    expect(await page.locator('[data-pack-id]').count()).toBe(0);
+    await screenshot(page, 'frame-before-config');
+    await page.close();
+  });
+
+  it('shows the sidebar, the selected pack, the title bar, the account chip and the update offer', async () => {
+    const page = await openPage(browser, server.origin, {
+      config: fixtureConfig(server.origin),
+      settings: signedInSettings,
+      instances: { valley: { installed: true, recorded: '1.2.0' }, tech: { installed: true, recorded: '1.9.0' } },
+    });
+    await page.getByTestId('update-dialog').waitFor();
+    expect(await page.getByTestId('launcher-version').textContent()).toBe('v0.3.0');
+    expect(await page.getByTestId('update-versions').textContent()).toBe('Вышла новая версия v0.3.0 (текущая: v0.2.0)');
+    await screenshot(page, 'update-offer');
+
+    await page.getByTestId('update-later').click();
+    await expect.poll(() => page.getByTestId('update-dialog').count()).toBe(0);
+    const packIds = await page.locator('[data-pack-id]').evaluateAll((els) => els.map((e) => [e.getAttribute('data-pack-id'), e.getAttribute('data-selected')]));
+    expect(packIds).toEqual([['valley', 'true'], ['tech', 'false']]);
+    expect(await page.getByTestId('account-label').textContent()).toBe('kestrel');
+    expect(await page.getByTestId('account-letter').textContent()).toBe('K');
+    expect(await page.getByTestId('pack-version').textContent()).toBe('v1.2.0');
+    expect(await page.getByTestId('pack-loader').textContent()).toBe('Forge 1.20.1');
+    expect(await page.getByTestId('main-button').textContent()).toBe('ИГРАТЬ');
+    expect(await page.getByTestId('status-text').textContent()).toBe('Запуск с Forge 1.20.1');
+    // Outside texts are text: the configured title's markup is shown, not parsed.
+    expect(await page.getByTestId('link-item').nth(1).textContent()).toContain('<b>Техработы</b> в пятницу');
+    await screenshot(page, 'pack-selected');
+
+    await page.locator('[data-pack-id="tech"]').click();
+    expect(await page.getByTestId('main-button').textContent()).toBe('ОБНОВИТЬ');
+    expect(await page.getByTestId('status-text').textContent()).toBe('Доступно обновление до v2.0.1');
+    const sent = await calls(page);
+    expect(sent.find((c) => c.cmd === 'refresh_account')?.args).toEqual({ accessToken: 'at-1', clientToken: 'ct-1' });
+    expect(pageErrors(page)).toEqual([]);
+    await page.close();
+  });
+
+  it('feeds the progress card from scripted download and launch events', async () => {
+    const page = await openPage(browser, server.origin, {
+      config: { ...fixtureConfig(server.origin), launcher_version: '0.2.0' },
+      settings: signedInSettings,
+      instances: { valley: { installed: true, recorded: '1.2.0' } },
+    });
+    await page.evaluate(() => {
+      const fake = (window as unknown as { __fake: import('../test-support/fakeBackend').FakeBackend }).__fake;
+      fake.handle('launch_minecraft', () => fake.hold('launch'));
+      fake.handle('download_file', () => fake.hold('download'));
+    });
+    await page.getByTestId('main-button').filter({ hasText: 'ИГРАТЬ' }).click();
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('ПОДГОТОВКА...');
+
+    const steps = (active: number) =>
+      ['Загрузка Java', 'Манифест', 'Загрузка Minecraft', 'Библиотеки Minecraft', 'Forge установщик', 'Библиотеки Forge', 'Нативные библиотеки', 'Ассеты'].map(
+        (name, i) => (i < active ? { name, status: 'done', percent: 100 } : i === active ? { name, status: 'active', percent: 42 } : { name, status: 'pending' }),
+      );
+    await emit(page, 'launch-progress', { message: 'Библиотеки: 12/40', percent: 27, steps: steps(3), speed: 2_621_440, eta: 75 });
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('27%');
+    await page.getByTestId('main-button').hover();
+    const card = page.getByTestId('progress-card');
+    await expect.poll(() => card.getByTestId('progress-percent').textContent()).toBe('27%');
+    expect(await card.getByTestId('progress-message').textContent()).toBe('Библиотеки: 12/40');
+    expect(await card.getByTestId('progress-speed').textContent()).toBe('2.5 МБ/с · осталось 1 мин 15 сек');
+    expect(await card.getByTestId('progress-step').count()).toBe(8);
+    expect(await page.getByTestId('status-text').textContent()).toBe('Библиотеки: 12/40');
+    await page.waitForTimeout(400);
+    await screenshot(page, 'launch-progress');
+
+    // The second pack downloads while the first one is launching.
+    await page.locator('[data-pack-id="tech"]').click();
+    await page.getByTestId('main-button').filter({ hasText: 'СКАЧАТЬ' }).click();
+    await emit(page, 'download-progress', {
+      bytes: 31_457_280, eta: 12, percent: 60, speed: 3_145_728,
+      steps: [{ name: 'Загрузка сборки', percent: 60, status: 'active' }], total: 52_428_800,
+    });
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('60%');
+    await page.getByTestId('main-button').hover();
+    await expect.poll(() => page.getByTestId('progress-card').getByTestId('progress-message').textContent()).toBe('Загрузка сборки');
+    expect(await page.getByTestId('progress-speed').textContent()).toBe('3.0 МБ/с · осталось 12 сек');
+    await page.waitForTimeout(400);
+    await screenshot(page, 'download-progress');
+
+    // Launch progress still lands on the launching pack, not on the one shown.
+    await emit(page, 'launch-progress', { message: 'Ассеты: 900/1305', percent: 88, steps: steps(7) });
+    await page.locator('[data-pack-id="valley"]').click();
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('88%');
+    expect(pageErrors(page)).toEqual([]);
+    await page.close();
+  });
+});

@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+import { installFake, settle } from '../test/fake';
+import { useLauncherStore } from '../store/useLauncherStore';
+import { subscribeBackendEvents } from './backendEvents';
+
+const store = () => useLauncherStore.getState();
+const EVENTS = ['download-progress', 'launch-progress', 'minecraft-output', 'minecraft-started', 'minecraft-exit'];
+
+async function subscribed() {
+  const fake = installFake();
+  const stop = subscribeBackendEvents();
+  await settle();
+  return { fake, stop };
+}
+
+describe('backend events', () => {
+  it.each([
+    { code: 0, state: { status: 'installed' } },
+    { code: 1, state: { status: 'error', error: 'Minecraft exit code 1' } },
+    { code: -1, state: { status: 'error', error: 'Minecraft exit code -1' } },
+  ])('exit code $code ends the running pack and clears its progress', async ({ code, state }) => {
+    const { fake } = await subscribed();
+    store().setRunningPackId('a');
+    store().setPackState('a', { status: 'running', launchProgress: { message: 'x' }, updateAvailable: false });
+    fake.emit('minecraft-exit', code);
+    expect(store().runningPackId).toBeNull();
+    expect(store().packStates.a).toEqual({ ...state, updateAvailable: false });
+  });
+
+  it('drops progress and exits that name no pack', async () => {
+    const { fake } = await subscribed();
+    store().setPackState('a', { status: 'installed' });
+    fake.emit('download-progress', { bytes: 1, total: 2, percent: 50 });
+    fake.emit('launch-progress', { message: 'm', percent: 3, steps: [] });
+    fake.emit('minecraft-exit', 1);
+    expect(store().packStates).toEqual({ a: { status: 'installed' } });
+  });
+
+  it('sends progress to the downloading and the running pack, not to the selected one', async () => {
+    const { fake } = await subscribed();
+    store().selectPack('shown');
+    store().setDownloadingPackId('down');
+    store().setRunningPackId('run');
+    fake.emit('download-progress', { bytes: 1, total: 2, percent: 50, speed: null, eta: null, steps: [] });
+    fake.emit('launch-progress', { message: 'Ассеты: 1/2', percent: 80, steps: [] });
+    expect(store().packStates.down).toMatchObject({ status: 'downloading', progress: { percent: 50 } });
+    expect(store().packStates.run).toMatchObject({ status: 'running', launchProgress: { percent: 80 } });
+    expect(store().packStates.shown).toBeUndefined();
+  });
+
+  it.each([
+    { showConsole: false, opens: false },
+    { showConsole: true, opens: true },
+  ])('game start opens the console only when the setting asks: $showConsole', async ({ showConsole, opens }) => {
+    const { fake } = await subscribed();
+    useLauncherStore.setState({ settings: { ...store().settings, showConsole } });
+    fake.emit('minecraft-started', 4242);
+    expect(store().showConsoleOverlay).toBe(opens);
+  });
+
+  it('writes output lines into the log', async () => {
+    const { fake } = await subscribed();
+    fake.emit('minecraft-output', 'one');
+    fake.emit('minecraft-output', 'one');
+    fake.emit('minecraft-output', 'two');
+    expect(store().minecraftLogs).toEqual(['one', 'two']);
+  });
+
+  it('subscribes once to each event and leaves nothing behind, also when stopped before registration', async () => {
+    const { fake, stop } = await subscribed();
+    expect(EVENTS.map((e) => fake.listenerCount(e))).toEqual([1, 1, 1, 1, 1]);
+    stop();
+    expect(EVENTS.map((e) => fake.listenerCount(e))).toEqual([0, 0, 0, 0, 0]);
+
+    const early = subscribeBackendEvents();
+    early();
+    await settle();
+    expect(EVENTS.map((e) => fake.listenerCount(e))).toEqual([0, 0, 0, 0, 0]);
+  });
+});

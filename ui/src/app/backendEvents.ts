@@ -1,0 +1,71 @@
+// Routes the backend's five events into the store. Events name no pack: the store says which pack they belong to,
+// read when each event arrives.
+import { launcherApi } from '../api/launcherApi';
+import type { Unlisten } from '../api/bridge';
+import type { DownloadProgress, LaunchProgress } from '../api/types';
+import { useLauncherStore } from '../store/useLauncherStore';
+
+export function onDownloadProgress(progress: DownloadProgress): void {
+  const { downloadingPackId, setDownloadProgress } = useLauncherStore.getState();
+  if (downloadingPackId) setDownloadProgress(downloadingPackId, progress);
+}
+
+export function onLaunchProgress(progress: LaunchProgress): void {
+  const { runningPackId, setLaunchProgress } = useLauncherStore.getState();
+  if (runningPackId) setLaunchProgress(runningPackId, progress);
+}
+
+export function onMinecraftOutput(line: string): void {
+  useLauncherStore.getState().addMinecraftLog(line);
+}
+
+export function onMinecraftStarted(): void {
+  const { settings, setShowConsoleOverlay } = useLauncherStore.getState();
+  if (settings.showConsole) setShowConsoleOverlay(true);
+}
+
+export function onMinecraftExit(code: number): void {
+  const { runningPackId, setRunningPackId, setPackState } = useLauncherStore.getState();
+  if (!runningPackId) return;
+  // Cleared first, so nothing that reacts to the new state still sees a running pack.
+  setRunningPackId(null);
+  if (code === 0) setPackState(runningPackId, { status: 'installed', launchProgress: undefined });
+  else setPackState(runningPackId, { status: 'error', launchProgress: undefined, error: `Minecraft exit code ${code}` });
+}
+
+// Subscribes once per event, in a fixed order; the returned function ends every subscription, including ones
+// whose registration is still on its way.
+export function subscribeBackendEvents(): () => void {
+  const subscriptions: Array<() => Promise<Unlisten>> = [
+    () => launcherApi.onDownloadProgress(onDownloadProgress),
+    () => launcherApi.onLaunchProgress(onLaunchProgress),
+    () => launcherApi.onMinecraftOutput(onMinecraftOutput),
+    () => launcherApi.onMinecraftStarted(onMinecraftStarted),
+    () => launcherApi.onMinecraftExit(onMinecraftExit),
+  ];
+  const cleanups = subscriptions.map((subscribe) => {
+    let cancelled = false;
+    let unlisten: Unlisten | null = null;
+    subscribe().then(
+      (stop) => {
+        if (cancelled) stop();
+        else unlisten = stop;
+      },
+      (failure) => console.error('subscribe error:', failure),
+    );
+    return () => {
+      cancelled = true;
+      unlisten?.();
+    };
+  });
+  return () => cleanups.forEach((cleanup) => cleanup());
+}
+
+// Configuration and settings load side by side; a restored account is refreshed once the settings are in.
+export function startLauncher(): void {
+  const store = useLauncherStore.getState();
+  void store.fetchConfig();
+  void store.loadSettings().then(() => {
+    if (useLauncherStore.getState().account) void useLauncherStore.getState().refreshAccount();
+  });
+}

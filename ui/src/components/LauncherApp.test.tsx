@@ -1,0 +1,98 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { emptySettings, installFake, pack, settle } from '../test/fake';
+import { useLauncherStore } from '../store/useLauncherStore';
+import LauncherApp from './LauncherApp';
+
+function startFake(settings = emptySettings, doc: unknown = { server_packs: [pack('a'), pack('b')], launcher_version: '0.2.0' }) {
+  const fake = installFake();
+  fake.handle('fetch_config', () => fake.hold('config'));
+  fake.handle('load_settings', () => settings);
+  fake.handle('get_launcher_version', () => '0.2.0');
+  fake.handle('get_instance_info', () => ({ installed: false }));
+  fake.handle('save_settings', () => null);
+  return { fake, doc };
+}
+
+async function mount() {
+  render(
+    <StrictMode>
+      <LauncherApp />
+    </StrictMode>,
+  );
+  await act(() => settle());
+}
+
+describe('LauncherApp start-up', () => {
+  it('loads settings while the configuration is still on its way, then refreshes the restored account', async () => {
+    const { fake, doc } = startFake({ ...emptySettings, accountName: 'Steve', accessToken: 'at', clientToken: 'ct', accountId: 'id' });
+    fake.handle('refresh_account', () => ({ accessToken: 'at2', clientToken: 'ct', selectedProfile: { id: 'id', name: 'Steve' } }));
+    await mount();
+    // Strict mode runs effects twice; the start-up still happens once.
+    expect(fake.commands().filter((c) => c !== 'plugin:window|start_dragging')).toEqual([
+      'fetch_config', 'load_settings', 'refresh_account', 'save_settings',
+    ]);
+    expect(screen.getByTestId('launcher-name')).toHaveTextContent('Quarn Launcher');
+    expect(screen.queryByTestId('launcher-version')).toBeNull();
+    expect(screen.getByTestId('content-placeholder')).toHaveTextContent('Выберите сборку для запуска');
+    await act(async () => {
+      fake.release('config', { ...(doc as object), launcher_name: 'Quarn Craft', launcher_version: '0.3.0' });
+      await settle();
+    });
+    expect(screen.getByTestId('launcher-version')).toHaveTextContent('v0.3.0');
+    expect(screen.getByTestId('launcher-name')).toHaveTextContent('Quarn Craft');
+    expect(screen.getAllByRole('button').filter((b) => b.dataset.packId).map((b) => b.dataset.packId)).toEqual(['a', 'b']);
+  });
+
+  it.each([
+    { account: null, letter: '?', label: 'Войти', title: 'Войти в аккаунт' },
+    { account: { name: 'steve', id: 'x', accessToken: 'a', clientToken: 'c' }, letter: 'S', label: 'steve', title: 'Аккаунт' },
+    { account: { name: '', id: 'x', accessToken: 'a', clientToken: 'c' }, letter: '?', label: 'Войти', title: 'Аккаунт' },
+  ])('account chip for $label', async ({ account, letter, label, title }) => {
+    startFake();
+    await mount();
+    act(() => useLauncherStore.setState({ account }));
+    expect(screen.getByTestId('account-letter')).toHaveTextContent(letter);
+    expect(screen.getByTestId('account-label')).toHaveTextContent(label);
+    expect(screen.getByTestId('account-chip')).toHaveAttribute('title', title);
+    fireEvent.click(screen.getByTestId('account-chip'));
+    expect(useLauncherStore.getState().showAccount).toBe(true);
+  });
+
+  it('moves the window from the bar itself only, and toggles maximize on a double press', async () => {
+    const { fake } = startFake();
+    await mount();
+    const bar = screen.getByTestId('title-bar');
+    const windowCalls = () => fake.commands().filter((c) => c.startsWith('plugin:window'));
+    fireEvent.mouseDown(screen.getByTestId('account-chip'), { button: 0 });
+    fireEvent.mouseDown(screen.getByTitle('Закрыть'), { button: 0 });
+    fireEvent.mouseDown(bar, { button: 2 });
+    expect(windowCalls()).toEqual([]);
+    fireEvent.mouseDown(bar, { button: 0, detail: 1 });
+    fireEvent.mouseDown(bar, { button: 0, detail: 2 });
+    fireEvent.click(screen.getByTitle('Свернуть'));
+    fireEvent.click(screen.getByTitle('Развернуть'));
+    fireEvent.click(screen.getByTitle('Закрыть'));
+    expect(windowCalls()).toEqual([
+      'plugin:window|start_dragging',
+      'plugin:window|toggle_maximize',
+      'plugin:window|minimize',
+      'plugin:window|toggle_maximize',
+      'plugin:window|close',
+    ]);
+  });
+
+  it('console button toggles the overlay and shows a dot once there is output', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    startFake();
+    await mount();
+    expect(screen.queryByTestId('console-dot')).toBeNull();
+    act(() => useLauncherStore.getState().addMinecraftLog('hello'));
+    expect(screen.getByTestId('console-dot')).toBeInTheDocument();
+    fireEvent.click(screen.getByTestId('console-button'));
+    expect(screen.getByTestId('console-overlay')).toHaveTextContent('hello');
+    fireEvent.click(screen.getByTestId('console-close'));
+    expect(screen.queryByTestId('console-overlay')).toBeNull();
+  });
+});

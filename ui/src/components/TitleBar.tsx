@@ -1,0 +1,83 @@
+import type { MouseEvent, ReactNode } from 'react';
+import { appWindow } from '../api/launcherApi';
+import { useLauncherStore } from '../store/useLauncherStore';
+import { PRODUCT_NAME, t } from '../texts';
+import AccountChip from './AccountChip';
+import { CloseIcon, GearIcon, MaximizeIcon, MinimizeIcon } from './icons';
+
+const ignore = () => {};
+
+// A press of the primary button on the bar's own surface moves the window; a double press toggles maximize.
+function onBarMouseDown(event: MouseEvent<HTMLDivElement>) {
+  if (event.button !== 0 || event.target !== event.currentTarget) return;
+  if (event.detail === 2) appWindow.toggleMaximize().catch(ignore);
+  else appWindow.startDragging().catch(ignore);
+}
+
+function BarButton({
+  title,
+  onClick,
+  danger = false,
+  children,
+}: {
+  title: string;
+  onClick: () => void;
+  danger?: boolean;
+  children: ReactNode;
+}) {
+  const hover = danger
+    ? 'hover:border-[#EF44444D] hover:bg-[#EF444433] hover:text-[#F87171]'
+    : 'hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text';
+  return (
+    <button
+      type="button"
+      title={title}
+      onClick={onClick}
+      className={`flex h-8 w-8 items-center justify-center rounded-lg border border-transparent text-quarn-text-muted transition-colors duration-150 ${hover}`}
+    >
+      {children}
+    </button>
+  );
+}
+
+export default function TitleBar() {
+  const config = useLauncherStore((s) => s.config);
+  const setShowSettings = useLauncherStore((s) => s.setShowSettings);
+  const name = config?.launcher_name || PRODUCT_NAME;
+  const version = config?.launcher_version;
+  return (
+    <div
+      className="drag-region flex h-14 shrink-0 items-center justify-between border-b border-[#2A2A3A80] px-6"
+      data-drag-region="true"
+      data-testid="title-bar"
+      onMouseDown={onBarMouseDown}
+    >
+      <div className="flex items-center gap-3">
+        <span className="text-sm font-semibold text-quarn-text" data-testid="launcher-name">
+          {name}
+        </span>
+        {version && (
+          <span className="text-xs text-quarn-text-muted" data-testid="launcher-version">
+            v{version}
+          </span>
+        )}
+      </div>
+      <div className="no-drag flex items-center gap-3">
+        <AccountChip />
+        <BarButton title={t.titleBar.settings} onClick={() => setShowSettings(true)}>
+          <GearIcon size={20} />
+        </BarButton>
+        <div className="h-6 w-px bg-quarn-border" />
+        <BarButton title={t.titleBar.minimize} onClick={() => appWindow.minimize().catch(ignore)}>
+          <MinimizeIcon size={16} />
+        </BarButton>
+        <BarButton title={t.titleBar.maximize} onClick={() => appWindow.toggleMaximize().catch(ignore)}>
+          <MaximizeIcon size={16} />
+        </BarButton>
+        <BarButton title={t.titleBar.close} onClick={() => appWindow.close().catch(ignore)} danger>
+          <CloseIcon size={16} />
+        </BarButton>
+      </div>
+    </div>
+  );
+}

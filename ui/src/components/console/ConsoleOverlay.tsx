@@ -1,0 +1,47 @@
+import { useEffect, useRef } from 'react';
+import { useLauncherStore } from '../../store/useLauncherStore';
+import { t } from '../../texts';
+import CloseButton from '../CloseButton';
+
+export default function ConsoleOverlay() {
+  const logs = useLauncherStore((s) => s.minecraftLogs);
+  const clear = useLauncherStore((s) => s.clearMinecraftLogs);
+  const setShow = useLauncherStore((s) => s.setShowConsoleOverlay);
+  const end = useRef<HTMLDivElement>(null);
+
+  // Follow the newest line, whatever the user scrolled to; the store holds at most 500 lines, so a redraw stays cheap.
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+  }, [logs]);
+
+  return (
+    <div className="fixed inset-0 z-50 flex flex-col bg-[#000000CC] backdrop-blur-sm" data-testid="console-overlay">
+      <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
+        <div className="text-sm font-bold text-quarn-text">{t.console.title}</div>
+        <div className="flex items-center gap-2">
+          <button
+            type="button"
+            onClick={clear}
+            className="rounded-lg border border-quarn-border px-3 py-1.5 text-xs text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-surface-light hover:text-quarn-text"
+            data-testid="console-clear"
+          >
+            {t.console.clear}
+          </button>
+          <CloseButton onClick={() => setShow(false)} testId="console-close" />
+        </div>
+      </div>
+      <div className="flex-1 overflow-y-auto p-4 font-mono text-xs leading-relaxed" data-testid="console-log">
+        {logs.length === 0 ? (
+          <div className="italic text-quarn-text-muted">{t.console.empty}</div>
+        ) : (
+          logs.map((line, i) => (
+            <div key={i} className="whitespace-pre-wrap break-all text-[#E0E0E0CC] hover:text-quarn-text" data-testid="console-line">
+              {line}
+            </div>
+          ))
+        )}
+        <div ref={end} data-testid="console-end" />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+import { projectLinks } from '../../config/links';
+import { useLauncherStore } from '../../store/useLauncherStore';
+import { PRODUCT_LETTER, t } from '../../texts';
+import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon } from '../icons';
+import PackActionArea from '../pack/PackActionArea';
+import NewsWikiPanel, { openLink } from './NewsWikiPanel';
+
+const socialLinks = [
+  { name: 'Telegram', href: projectLinks.telegram, icon: PaperPlaneIcon },
+  { name: 'YouTube', href: projectLinks.youtube, icon: PlayButtonIcon },
+  { name: 'Discord', href: projectLinks.discord, icon: ChatBubbleIcon },
+];
+
+export default function ContentView() {
+  // Follows both the selection and the pack list.
+  const pack = useLauncherStore((s) => s.getSelectedPack());
+
+  if (!pack) {
+    return (
+      <div className="flex flex-1 flex-col items-center justify-center" data-testid="content-placeholder">
+        <div className="flex h-16 w-16 items-center justify-center rounded-2xl border border-quarn-border bg-quarn-surface-light text-3xl font-black text-quarn-accent">
+          {PRODUCT_LETTER}
+        </div>
+        <div className="mt-4 text-sm text-quarn-text-muted">{t.content.choosePack}</div>
+      </div>
+    );
+  }
+
+  return (
+    <div className="relative flex-1 overflow-hidden" data-testid="content-view" data-shown-pack={pack.id}>
+      <div key={`bg-${pack.id}`} className="animate-zoom-in absolute inset-0">
+        <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
+        <div className="absolute inset-0 bg-gradient-to-r from-[#0A0A0F66] via-[#0A0A0F1A] to-[#0A0A0F4D]" />
+        <div className="absolute inset-0 bg-gradient-to-t from-[#0A0A0FB3] via-[#0A0A0F0D] to-transparent" />
+      </div>
+      <div key={`fg-${pack.id}`} className="relative flex h-full flex-col">
+        <div className="animate-slide-left px-10 pt-10">
+          <div className="mb-4 h-24">
+            <img
+              src={pack.assets.main_logo}
+              alt={pack.name}
+              draggable={false}
+              className="h-full w-auto max-w-[400px] object-contain"
+              data-testid="pack-logo"
+            />
+          </div>
+          <div className="flex items-center gap-3">
+            <span
+              className="rounded-full border border-[#84CC164D] bg-[#84CC1626] px-3 py-1 text-xs font-semibold text-quarn-accent"
+              data-testid="pack-version"
+            >
+              v{pack.version}
+            </span>
+            <span className="text-sm text-quarn-text-muted" data-testid="pack-loader">
+              {`${pack.modloader ?? ''} ${pack.mc_version ?? ''}`}
+            </span>
+          </div>
+        </div>
+        <div className="flex-1" />
+        <div className="flex items-end justify-between gap-8 px-10 pb-10">
+          <div className="w-80 shrink-0">
+            <NewsWikiPanel />
+          </div>
+          <div className="relative flex flex-col items-end gap-3 pb-1">
+            <PackActionArea key={pack.id} pack={pack} />
+          </div>
+        </div>
+        <div className="absolute right-6 top-6 flex gap-2">
+          {socialLinks.map(({ name, href, icon: Icon }) => (
+            <button
+              type="button"
+              key={name}
+              title={name}
+              onClick={() => openLink(href)}
+              className="flex h-9 w-9 items-center justify-center rounded-xl border border-[#FFFFFF1A] bg-[#0000004D] text-quarn-text-muted backdrop-blur-[4px] transition-colors duration-150 hover:border-quarn-text-muted hover:bg-[#14141D99] hover:text-quarn-text"
+            >
+              <Icon size={20} />
+            </button>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+import type { PackState } from '../../store/useLauncherStore';
+import { t } from '../../texts';
+import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../icons';
+import ProgressRing from '../progress/ProgressRing';
+
+const BASE =
+  'flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
+const FILLED =
+  'shadow-glow-accent border-quarn-accent bg-quarn-accent text-quarn-dark hover:bg-quarn-accent-hover active:scale-95';
+const RUNNING = 'border-[#22C55E4D] bg-[#22C55E26] text-[#4ADE80]';
+
+interface MainButtonProps {
+  state: PackState;
+  signedIn: boolean;
+  onClick: () => void;
+}
+
+export default function MainButton({ state, signedIn, onClick }: MainButtonProps) {
+  const status = state.status ?? 'not_installed';
+  let look: string;
+  let content;
+  if (status === 'not_installed') {
+    look = `${FILLED} gap-2`;
+    content = (
+      <>
+        <PlusIcon size={20} />
+        {t.pack.download}
+      </>
+    );
+  } else if (status === 'downloading') {
+    const percent = state.progress?.percent ?? 0;
+    look = 'gap-3 cursor-wait border-quarn-border bg-quarn-surface-light text-quarn-text-muted';
+    content = (
+      <>
+        <span className="text-quarn-accent">
+          <ProgressRing percent={percent} size={22} strokeWidth={3} />
+        </span>
+        {`${percent}%`}
+      </>
+    );
+  } else if (status === 'installed' && state.updateAvailable) {
+    look = 'gap-2.5 border-[#84CC1666] bg-[#84CC1626] text-quarn-accent hover:bg-[#84CC1640] active:scale-95';
+    content = (
+      <>
+        <RefreshIcon size={20} />
+        {t.pack.update}
+      </>
+    );
+  } else if (status === 'installed') {
+    look = `${FILLED} gap-2.5`;
+    content = (
+      <>
+        <PlayIcon size={20} />
+        {signedIn ? t.pack.play : t.pack.signIn}
+      </>
+    );
+  } else if (status === 'running' && state.launchProgress) {
+    const progress = state.launchProgress;
+    const showPercent = progress.percent !== undefined && progress.indeterminate !== true;
+    look = `${RUNNING} gap-2.5`;
+    content = (
+      <>
+        <ProgressRing percent={progress.percent} size={22} strokeWidth={3} indeterminate={progress.indeterminate === true} />
+        {showPercent ? `${progress.percent}%` : t.pack.preparing}
+      </>
+    );
+  } else if (status === 'running') {
+    look = `${RUNNING} gap-2.5`;
+    content = (
+      <>
+        <span className="h-2 w-2 animate-pulse rounded-full bg-[#4ADE80]" />
+        {t.pack.gameRunning}
+      </>
+    );
+  } else {
+    look = 'gap-2 border-[#EF44444D] bg-[#EF444426] text-[#F87171]';
+    content = (
+      <>
+        <WarningIcon size={20} />
+        {t.pack.error}
+      </>
+    );
+  }
+  return (
+    <button
+      type="button"
+      className={`${BASE} ${look}`}
+      disabled={status === 'downloading'}
+      onClick={onClick}
+      data-testid="main-button"
+      data-status={status}
+    >
+      {content}
+    </button>
+  );
+}

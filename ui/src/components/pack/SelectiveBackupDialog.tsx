@@ -1,0 +1,113 @@
+import type { InstanceEntry } from '../../api/types';
+import { t } from '../../texts';
+import { DocumentIcon, FolderIcon } from '../icons';
+import ProgressRing from '../progress/ProgressRing';
+
+interface SelectiveBackupDialogProps {
+  entries: InstanceEntry[];
+  checked: string[];
+  loading: boolean;
+  error: string | null;
+  updateDisabled: boolean;
+  onToggle: (name: string) => void;
+  onSelectAll: () => void;
+  onCancel: () => void;
+  onUpdate: () => void;
+}
+
+export default function SelectiveBackupDialog({
+  entries,
+  checked,
+  loading,
+  error,
+  updateDisabled,
+  onToggle,
+  onSelectAll,
+  onCancel,
+  onUpdate,
+}: SelectiveBackupDialogProps) {
+  let body;
+  if (loading) {
+    body = (
+      <div className="flex justify-center py-10 text-quarn-accent">
+        <ProgressRing size={26} strokeWidth={3} indeterminate />
+      </div>
+    );
+  } else if (error !== null) {
+    body = (
+      <div className="py-4 text-sm text-[#F87171]" data-testid="selective-error">
+        {error}
+      </div>
+    );
+  } else {
+    body = (
+      <div className="max-h-64 overflow-y-auto rounded-xl border border-quarn-border" data-testid="selective-list">
+        {entries.length === 0 ? (
+          <div className="px-4 py-6 text-center text-sm text-quarn-text-muted">{t.pack.noEntries}</div>
+        ) : (
+          <div className="divide-y divide-[#2A2A3A80]">
+            {entries.map((entry) => (
+              <label
+                key={entry.name}
+                className="flex cursor-pointer items-center gap-3 px-4 py-2.5 transition-colors duration-150 hover:bg-[#FFFFFF0D]"
+              >
+                <input
+                  type="checkbox"
+                  className="h-4 w-4 shrink-0"
+                  checked={checked.includes(entry.name)}
+                  onChange={() => onToggle(entry.name)}
+                />
+                {entry.is_dir ? (
+                  <FolderIcon size={16} className="shrink-0 text-quarn-accent" />
+                ) : (
+                  <DocumentIcon size={16} className="shrink-0 text-quarn-text-muted" />
+                )}
+                <span className="truncate text-sm text-quarn-text">{entry.name}</span>
+              </label>
+            ))}
+          </div>
+        )}
+      </div>
+    );
+  }
+  return (
+    <div className="animate-fade-bg fixed inset-0 z-[60] flex items-center justify-center bg-[#00000099] backdrop-blur-sm">
+      <div
+        className="glass animate-scale-fade flex w-full max-w-md flex-col gap-4 rounded-2xl p-6"
+        data-testid="selective-dialog"
+      >
+        <div>
+          <div className="text-lg font-bold text-quarn-text">{t.pack.selectiveTitle}</div>
+          <div className="mt-1 text-xs text-quarn-text-muted">{t.pack.selectiveHint}</div>
+        </div>
+        {body}
+        <div className="flex items-center justify-between pt-1">
+          <button
+            type="button"
+            onClick={onSelectAll}
+            className="text-xs text-quarn-text-muted transition-colors duration-150 hover:text-quarn-text"
+          >
+            {t.pack.selectAll}
+          </button>
+          <div className="flex items-center gap-2">
+            <button
+              type="button"
+              onClick={onCancel}
+              className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-[#FFFFFF0D] hover:text-quarn-text"
+            >
+              {t.pack.cancel}
+            </button>
+            <button
+              type="button"
+              onClick={onUpdate}
+              disabled={updateDisabled}
+              className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-50"
+            >
+              {t.pack.updateButton}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

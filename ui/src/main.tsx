@@ -1,0 +1,10 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import './index.css';
+import LauncherApp from './components/LauncherApp';
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <LauncherApp />
+  </StrictMode>,
+);

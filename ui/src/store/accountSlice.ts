@@ -1,0 +1,117 @@
+import type { StateCreator } from 'zustand';
+import { launcherApi } from '../api/launcherApi';
+import type { AuthProfile, AuthResponse, LauncherSettings } from '../api/types';
+import { errorText } from '../lib/errorText';
+import { defaultSettings, type AccountSlice, type LauncherState, type Settings } from './types';
+
+// The answer's selected profile, else its first available one.
+function chosenProfile(answer: AuthResponse): AuthProfile | null {
+  return answer.selectedProfile ?? answer.availableProfiles?.[0] ?? null;
+}
+
+// Empty answered values (no file yet, or a zeroed record) fall back to the defaults.
+export function settingsFromAnswer(answer: LauncherSettings): Settings {
+  const settings: Record<string, unknown> = { ...answer };
+  for (const [key, fallback] of Object.entries(defaultSettings)) {
+    const value = settings[key];
+    if (value === '' || value === 0 || value === undefined || value === null) settings[key] = fallback;
+  }
+  return settings as Settings;
+}
+
+export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlice> = (set, get) => ({
+  settings: { ...defaultSettings },
+  account: null,
+  loggingIn: false,
+  authError: null,
+
+  loadSettings: async () => {
+    try {
+      const answer = await launcherApi.loadSettings();
+      const settings = settingsFromAnswer(answer);
+      if (answer.accountName && answer.accessToken) {
+        set({
+          settings,
+          account: {
+            name: answer.accountName,
+            id: answer.accountId,
+            accessToken: answer.accessToken,
+            clientToken: answer.clientToken,
+          },
+        });
+      } else {
+        set({ settings });
+      }
+    } catch {
+      // Without readable settings the defaults stay.
+    }
+  },
+
+  saveSettings: async (given) => {
+    const account = get().account;
+    const record = {
+      ...given,
+      accessToken: account?.accessToken ?? '',
+      clientToken: account?.clientToken ?? '',
+      accountId: account?.id ?? '',
+      accountName: account?.name ?? '',
+    } as LauncherSettings;
+    set({ settings: record });
+    try {
+      await launcherApi.saveSettings(record);
+    } catch {
+      // The store keeps the new settings; a failed write is not shown.
+    }
+  },
+
+  login: async (username, password) => {
+    set({ loggingIn: true, authError: null });
+    try {
+      const answer = await launcherApi.authenticate({ username, password });
+      const profile = chosenProfile(answer);
+      set({
+        account: {
+          name: profile?.name || username,
+          id: profile?.id || '',
+          accessToken: answer.accessToken,
+          clientToken: answer.clientToken,
+        },
+        loggingIn: false,
+      });
+    } catch (failure) {
+      console.error('login error:', failure);
+      set({ authError: errorText(failure), loggingIn: false });
+      return false;
+    }
+    await get().saveSettings({ ...get().settings });
+    return true;
+  },
+
+  logout: async () => {
+    set({ account: null });
+    await get().saveSettings({ ...get().settings });
+  },
+
+  refreshAccount: async () => {
+    const old = get().account;
+    if (!old) return;
+    try {
+      const answer = await launcherApi.refreshAccount({ accessToken: old.accessToken, clientToken: old.clientToken });
+      const profile = chosenProfile(answer);
+      set({
+        account: {
+          name: profile?.name || old.name,
+          id: profile?.id || old.id,
+          accessToken: answer.accessToken,
+          clientToken: answer.clientToken,
+        },
+      });
+    } catch (failure) {
+      // A stored session that cannot be refreshed always signs the user out.
+      console.error('refreshAccount error:', failure);
+      await get().logout();
+      return;
+    }
+    await get().saveSettings({ ...get().settings });
+  },
+});

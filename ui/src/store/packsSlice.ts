@@ -1,0 +1,72 @@
+import type { StateCreator } from 'zustand';
+import { launcherApi } from '../api/launcherApi';
+import { configUrl, hasPackList, isOutdated, launcherUpdateOffer } from '../config/remoteConfig';
+import type { LauncherState, PackState, PacksSlice } from './types';
+
+// Merges fields over a pack's state; a field given as undefined is removed.
+export function mergePackState(old: PackState | undefined, fields: PackState): PackState {
+  const next: PackState = { status: 'not_installed', ...old, ...fields };
+  for (const [key, value] of Object.entries(fields)) if (value === undefined) delete next[key as keyof PackState];
+  return next;
+}
+
+export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> = (set, get) => ({
+  config: null,
+  packs: [],
+  selectedPackId: null,
+  packStates: {},
+  downloadingPackId: null,
+  runningPackId: null,
+  launcherUpdate: null,
+
+  selectPack: (id) => set({ selectedPackId: id }),
+
+  setPackState: (id, fields) =>
+    set((s) => ({ packStates: { ...s.packStates, [id]: mergePackState(s.packStates[id], fields) } })),
+
+  setDownloadProgress: (id, progress) =>
+    set((s) => ({ packStates: { ...s.packStates, [id]: { ...s.packStates[id], status: 'downloading', progress } } })),
+
+  setLaunchProgress: (id, progress) =>
+    set((s) => ({
+      packStates: { ...s.packStates, [id]: { ...s.packStates[id], status: 'running', launchProgress: progress } },
+    })),
+
+  setDownloadingPackId: (id) => set({ downloadingPackId: id }),
+  setRunningPackId: (id) => set({ runningPackId: id }),
+
+  getSelectedPack: () => {
+    const { packs, selectedPackId } = get();
+    if (selectedPackId === null) return null;
+    return packs.find((p) => p.id === selectedPackId) ?? null;
+  },
+
+  setLauncherUpdate: (offer) => set({ launcherUpdate: offer }),
+
+  fetchConfig: async () => {
+    try {
+      const doc = await launcherApi.fetchConfig(configUrl());
+      const runningVersion = await launcherApi.getLauncherVersion();
+      if (!hasPackList(doc)) return;
+      const packs = doc.server_packs;
+      set({
+        config: doc,
+        packs,
+        selectedPackId: packs[0]?.id || null,
+        launcherUpdate: launcherUpdateOffer(doc, runningVersion),
+      });
+      // One pack after another, each stored as soon as it is known, so the sidebar fills pack by pack.
+      for (const pack of packs) {
+        const info = await launcherApi.getInstanceInfo(pack.id);
+        const recorded = info.installed ? await launcherApi.getInstalledVersion(pack.id) : null;
+        const state: PackState = {
+          status: info.installed ? 'installed' : 'not_installed',
+          updateAvailable: isOutdated(pack, info.installed, recorded),
+        };
+        set((s) => ({ packStates: { ...s.packStates, [pack.id]: state } }));
+      }
+    } catch (failure) {
+      console.error('fetchConfig error:', failure);
+    }
+  },
+});

@@ -1,0 +1,19 @@
+import { create } from 'zustand';
+import { createAccountSlice } from './accountSlice';
+import { createPacksSlice } from './packsSlice';
+import type { LauncherState } from './types';
+import { createUiSlice } from './uiSlice';
+
+export const useLauncherStore = create<LauncherState>()((...a) => ({
+  ...createPacksSlice(...a),
+  ...createAccountSlice(...a),
+  ...createUiSlice(...a),
+}));
+
+// Back to the state of a fresh page load (tests reset between cases).
+export function resetLauncherStore(): void {
+  useLauncherStore.setState(useLauncherStore.getInitialState(), true);
+}
+
+export { defaultSettings } from './types';
+export type { Account, PackState, PackStatus, Settings } from './types';

@@ -1,0 +1,115 @@
+// Every Russian text the page shows, in one place.
+
+export const PRODUCT_NAME = 'Quarn Launcher';
+export const PRODUCT_LETTER = 'Q';
+
+export const t = {
+  titleBar: {
+    account: 'Аккаунт',
+    signIn: 'Войти в аккаунт',
+    signInLabel: 'Войти',
+    settings: 'Настройки',
+    minimize: 'Свернуть',
+    maximize: 'Развернуть',
+    close: 'Закрыть',
+  },
+  sidebar: {
+    console: 'Консоль Minecraft',
+  },
+  progress: {
+    loading: 'Загрузка...',
+    left: 'осталось ',
+    bytesPerSecond: ' Б/с',
+    kilobytesPerSecond: ' КБ/с',
+    megabytesPerSecond: ' МБ/с',
+    seconds: ' сек',
+    minutes: ' мин',
+    hours: ' ч ',
+  },
+  content: {
+    choosePack: 'Выберите сборку для запуска',
+    news: 'Новости',
+    wiki: 'Вики',
+  },
+  pack: {
+    download: 'СКАЧАТЬ',
+    update: 'ОБНОВИТЬ',
+    play: 'ИГРАТЬ',
+    signIn: 'ВОЙТИ',
+    preparing: 'ПОДГОТОВКА...',
+    gameRunning: 'ИГРА ИДЕТ...',
+    error: 'ОШИБКА',
+    downloadMessage: 'Загрузка сборки',
+    updateHeading: 'Обновить сборку',
+    cleanTitle: 'Чистое обновление',
+    cleanDescription: 'Полная замена игровых файлов, ничего не сохраняется',
+    autoTitle: 'Автоматический бекап',
+    autoDescription: 'Только замена модификаций, локальные файлы сохраняются',
+    selectiveTitle: 'Выборочный бекап',
+    selectiveDescription: 'Вручную выбрать файлы для сохранения',
+    menu: 'Меню сборки',
+    reinstall: 'Переустановить сборку',
+    remove: 'Удалить сборку',
+    openFolder: 'Открыть папку сборки',
+    launchFailed: 'Не удалось запустить',
+    updateTo: 'Доступно обновление до v',
+    runsWith: 'Запуск с ',
+    notInstalled: 'Сборка не установлена',
+    downloading: 'Загрузка...',
+    minecraftRunning: 'Minecraft запущен',
+    errorPrefix: 'Ошибка: ',
+    errorDuringInstall: 'при установке',
+    selectiveHint: 'Отметьте файлы и папки, которые нужно перенести в новую версию',
+    noEntries: 'Нет файлов для выбора',
+    selectAll: 'Выбрать все',
+    cancel: 'Отмена',
+    updateButton: 'Обновить',
+    // Flow texts made by the page itself.
+    retriesExhausted: 'Не удалось скачать и распаковать сборку после повторных попыток',
+    signInToPlay: 'Войдите в аккаунт, чтобы играть (нажмите на имя в шапке).',
+    nothingSelected: 'Не выбрано ни одного файла для сохранения',
+    preparingMessage: 'Подготовка...',
+    retryMessage: (attempt: number) => `Ошибка запуска, пробуем снова... (${attempt}/3)`,
+    stepBackup: ': бекап...',
+    stepDelete: ': удаление старых файлов...',
+    stepDownload: ': скачивание новой версии...',
+    stepRestore: ': восстановление данных...',
+  },
+  settings: {
+    title: 'Настройки',
+    minMemory: 'Минимальная память: ',
+    maxMemory: 'Максимальная память: ',
+    showConsole: 'Показывать консоль',
+    launchArgs: 'Аргументы запуска',
+    launchArgsPlaceholder: '--maxmem 4G',
+    cancel: 'Отмена',
+    save: 'Сохранить',
+    footer: 'Quarn Launcher v0.2.0 by Kestrovan',
+  },
+  console: {
+    title: 'Minecraft Console',
+    empty: 'Нет сообщений',
+    clear: 'Очистить',
+  },
+  update: {
+    title: 'Доступно обновление лаунчера',
+    newVersion: 'Вышла новая версия ',
+    current: ' (текущая: v',
+    required: 'Для продолжения игры необходимо обновить лаунчер',
+    updateLauncher: 'ОБНОВИТЬ ЛАУНЧЕР',
+    downloading: 'СКАЧИВАНИЕ ',
+    preparing: 'ПОДГОТОВКА...',
+    later: 'Позже',
+    fallbackInstaller: 'QuarnLauncherSetup.exe',
+  },
+};
+
+export const defaultNewsTexts = [
+  { title: 'Добро пожаловать на QuarnCraft!', description: 'Открытие сервера и что вас ждёт', date: 'Сейчас' },
+];
+
+export const defaultWikiTexts = [
+  { title: 'Начало игры', description: 'С чего начать на сервере' },
+  { title: 'Правила', description: 'Свод правил сервера' },
+  { title: 'Путеводитель', description: 'Возможности и фишки сервера' },
+];
