@@ -10,6 +10,7 @@
 #include "commands/launch_command.hpp"
 #include "commands/launcher_info.hpp"
 #include "commands/remote_config.hpp"
+#include "commands/self_update.hpp"
 #include "commands/settings.hpp"
 #include "commands/shell_open.hpp"
 #include "lib/app_identity.hpp"
@@ -65,6 +66,10 @@ const std::array kCommands = {
                [](const Request& r) {
                    return run_command(r, download_file, AppArg{}, Arg<std::string>{"url"},
                                       Arg<std::string>{"destPath"});
+               }},
+    CommandRow{"install_launcher_update", Mode::sync,
+               [](const Request& r) {
+                   return run_command(r, install_launcher_update, AppArg{}, Arg<std::string>{"installerPath"});
                }},
     CommandRow{"launch_minecraft", Mode::async,
                [](const Request& r) {
