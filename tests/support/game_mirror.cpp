@@ -28,6 +28,18 @@ json read_fixture(const std::string& name) {
 }
 
 // Deterministic filler so every file differs and none compresses to nothing.
+// Images need their type for a page to show them; everything else is served as bytes.
+const char* content_type_of(const std::string& path) {
+    auto ends_with = [&](const char* suffix) {
+        std::string_view p(path), s(suffix);
+        return p.size() >= s.size() && p.substr(p.size() - s.size()) == s;
+    };
+    if (ends_with(".svg")) return "image/svg+xml";
+    if (ends_with(".png")) return "image/png";
+    if (ends_with(".json")) return "application/json";
+    return "application/octet-stream";
+}
+
 std::string filler(const std::string& seed, std::size_t size) {
     std::string out = seed;
     out.reserve(size);
@@ -79,7 +91,7 @@ GameMirror::GameMirror(Options options) : options_(std::move(options)) {
                                      });
             return;
         }
-        res.set_content(resource.bytes, "application/octet-stream");
+        res.set_content(resource.bytes, content_type_of(req.path));
     });
     server_.start();
     if (options_.keep_alive) {
