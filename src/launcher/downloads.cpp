@@ -33,8 +33,10 @@ fs::path temporary_path_for(const fs::path& target) {
         std::random_device random;
         return (std::uint64_t{random()} << 32) ^ random();
     }();
-    auto name = target.filename().string();
-    return target.parent_path() / fmt::format(".{}.{:016x}-{}.part", name, stamp, counter++);
+    fs::path name(".");
+    name += target.filename().native();  // native: a Windows name need not fit the narrow code page
+    name += fmt::format(".{:016x}-{}.part", stamp, counter++);
+    return target.parent_path() / name;
 }
 
 std::error_code last_io_error() {
