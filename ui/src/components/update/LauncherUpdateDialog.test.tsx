@@ -28,7 +28,7 @@ describe('installer file name', () => {
 });
 
 const DIR = 'C:\\Users\\p\\AppData\\Roaming\\.quarn_launcher';
-const offer = { available: true, version: '0.3.0', downloadUrl: 'https://dl.test/QuarnSetup.msi?t=1', currentVersion: '0.2.0' };
+const offer = { available: true as const, version: '0.3.0', downloadUrl: 'https://dl.test/QuarnSetup.msi?t=1', currentVersion: '0.2.0' };
 
 function start() {
   const fake = installFake();
@@ -53,7 +53,8 @@ describe('the update dialog', () => {
     { why: 'an offer not available', launcherUpdate: { ...offer, available: false } },
   ])('draws nothing with $why', ({ launcherUpdate }) => {
     installFake();
-    useLauncherStore.setState({ launcherUpdate });
+    // An offer that is not available cannot be typed; the dialog must still draw nothing for it.
+    useLauncherStore.setState({ launcherUpdate } as never);
     render(<LauncherUpdateDialog />);
     expect(screen.queryByTestId('update-dialog')).toBeNull();
   });
