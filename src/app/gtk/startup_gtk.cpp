@@ -12,6 +12,7 @@
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
 #include "app/test_commands.hpp"
+#include "launcher/agent_jar.hpp"
 #include "lib/settings.hpp"
 
 namespace quarn {
@@ -71,15 +72,12 @@ bool handle_command(Request request) {
     return dispatch_command(std::move(request));
 }
 
-// The agent jar's copy into the data folder lands with the launch work; until then this step has
-// nothing to do. Its outcome is never looked at.
-void ensure_agent_jar_step(const AppHandle&) {}
-
 }  // namespace
 
 AppConfig context_builder() { return generate_context(embedded_page_files(), window_icon_png()); }
 
-void on_app_setup(const AppHandle& app) { ensure_agent_jar_step(app); }
+// A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
+void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
 
 void run_application(int argc, char** argv) {
     ShellOptions options;
