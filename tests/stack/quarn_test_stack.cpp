@@ -6,6 +6,7 @@
 //
 //   quarn-test-stack [--assets N] [--launcher-version V] [--pack-version V]
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,7 +85,16 @@ void serve_pack(GameMirror& mirror, const TempDir& dir, const std::string& game_
 void serve_config(GameMirror& mirror, const std::string& launcher_version, const std::string& pack_version) {
     std::string icons = QUARN_SOURCE_DIR "/icons/";
     std::string icon = read_file(icons + "128x128.png");
-    for (const char* name : {"sidebar.png", "banner.png", "logo.png"}) mirror.put(std::string("/images/") + name, icon);
+    for (const char* name : {"sidebar.png", "logo.png"}) mirror.put(std::string("/images/") + name, icon);
+    // A landscape of layered hills for the content view's background.
+    mirror.put("/images/banner.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='1600' height='900' viewBox='0 0 1600 900'>"
+               "<defs><linearGradient id='sky' x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#1b2a3a'/>"
+               "<stop offset='1' stop-color='#3d5a3a'/></linearGradient></defs>"
+               "<rect width='1600' height='900' fill='url(#sky)'/>"
+               "<path d='M0 620 Q300 470 620 600 T1250 560 T1600 600 V900 H0Z' fill='#2f4a2a'/>"
+               "<path d='M0 720 Q400 600 800 710 T1600 690 V900 H0Z' fill='#243a20'/>"
+               "<path d='M0 820 Q500 740 1000 810 T1600 800 V900 H0Z' fill='#1a2a17'/></svg>");
     std::string base = mirror.base_url();
     json config = {
         {"launcher_name", "Quarn Launcher"},
@@ -99,7 +109,7 @@ void serve_config(GameMirror& mirror, const std::string& launcher_version, const
            {"mc_version", mirror.options().game_version},
            {"assets",
             {{"sidebar_icon", base + "/images/sidebar.png"},
-             {"background_banner", base + "/images/banner.png"},
+             {"background_banner", base + "/images/banner.svg"},
              {"main_logo", base + "/images/logo.png"}}}}}},
         {"news", {{{"title", "Открытие сезона"}, {"description", "Новый мир уже ждёт"}, {"url", "https://quarncraft.test/news"}}}},
     };
@@ -112,6 +122,9 @@ pid_t start_auth_server(const std::string& user, int* port) {
     if (pipe(out) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        // Node makes the pipes it inherits non-blocking; keep it off ours.
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
