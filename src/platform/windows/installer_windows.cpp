@@ -78,35 +78,28 @@ std::optional<std::string> check_signature(const std::filesystem::path& installe
     return reason;
 }
 
-// Opened to read, with others allowed to read only: nobody can change or replace the file while it is
-// held, so the bytes that run are the bytes that were checked.
-win::Handle hold_file(const std::filesystem::path& installer, std::string& error) {
-    win::Handle file(CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) error = win::system_message(GetLastError());
-    return file;
+// Opens the file to read, allowing others to read only, and checks it: none when it passes, else the reason.
+// While `file` is held nobody can change or replace the file, so the bytes that run are the bytes checked.
+std::optional<std::string> hold_and_check(const std::filesystem::path& installer, win::Handle& file) {
+    file = win::Handle(CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return win::system_message(GetLastError());
+    return check_signature(installer, file.get());
 }
 
 }  // namespace
 
 std::optional<std::string> verify_installer(const std::filesystem::path& installer) {
-    std::string error;
-    auto file = hold_file(installer, error);
-    if (!file) return error;
-    return check_signature(installer, file.get());
+    win::Handle file;
+    return hold_and_check(installer, file);
 }
 
 InstallerRun run_installer(const std::filesystem::path& installer) {
-    InstallerRun run;
-    std::string error;
-    auto file = hold_file(installer, error);
-    if (!file) {
-        run.refused = error;
-        return run;
-    }
-    if (auto reason = check_signature(installer, file.get())) {
-        run.refused = reason;
-        return run;
+    win::Handle file;
+    if (auto reason = hold_and_check(installer, file)) {
+        InstallerRun refused;
+        refused.refused = reason;
+        return refused;
     }
     return win::run_installer_command(installer);  // `file` stays held until the installer has ended
 }
