@@ -1,7 +1,7 @@
 // Reading a chosen file in the web view: as a data address for the preview, as bytes for the upload.
 import { t } from '../../texts';
 
-function readWith<T>(file: Blob, start: (reader: FileReader) => void): Promise<T> {
+function readWith<T>(start: (reader: FileReader) => void): Promise<T> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result as T);
@@ -11,7 +11,7 @@ function readWith<T>(file: Blob, start: (reader: FileReader) => void): Promise<T
 }
 
 export function readFileAsDataUrl(file: Blob): Promise<string> {
-  return readWith<string>(file, (reader) => reader.readAsDataURL(file));
+  return readWith<string>((reader) => reader.readAsDataURL(file));
 }
 
 export function readImageSize(address: string): Promise<{ width: number; height: number }> {
@@ -25,6 +25,6 @@ export function readImageSize(address: string): Promise<{ width: number; height:
 
 // The bytes in order, as the JSON array of numbers the upload commands take.
 export async function readFileBytes(file: Blob): Promise<number[]> {
-  const buffer = await readWith<ArrayBuffer>(file, (reader) => reader.readAsArrayBuffer(file));
+  const buffer = await readWith<ArrayBuffer>((reader) => reader.readAsArrayBuffer(file));
   return Array.from(new Uint8Array(buffer));
 }

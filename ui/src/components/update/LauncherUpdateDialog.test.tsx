@@ -28,7 +28,7 @@ describe('installer file name', () => {
 });
 
 const DIR = 'C:\\Users\\p\\AppData\\Roaming\\.quarn_launcher';
-const offer = { available: true, version: '0.3.0', downloadUrl: 'https://dl.test/QuarnSetup.msi?t=1', currentVersion: '0.2.0' };
+const offer = { available: true as const, version: '0.3.0', downloadUrl: 'https://dl.test/QuarnSetup.msi?t=1', currentVersion: '0.2.0' };
 
 function start() {
   const fake = installFake();
@@ -50,7 +50,7 @@ const step = async (work: () => void) =>
 describe('the update dialog', () => {
   it.each([
     { why: 'no offer', launcherUpdate: null },
-    { why: 'an offer not available', launcherUpdate: { ...offer, available: false } },
+    { why: 'an offer not available', launcherUpdate: { ...offer, available: false } as never },
   ])('draws nothing with $why', ({ launcherUpdate }) => {
     installFake();
     useLauncherStore.setState({ launcherUpdate });
