@@ -47,9 +47,19 @@ function freePort() {
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-window-"));
 const openedFile = path.join(tmp, "opened.txt");
+const exitCodesFile = path.join(tmp, "exit-codes.txt");
 const otherSiteRequests = [];
 let otherSite;
 let otherOrigin;
+
+// WebKitWebDriver starts this in place of the launcher, so the test learns the launcher's exit code.
+function installExitRecorder() {
+  const wrapper = path.join(tmp, "launcher-wrapper.sh");
+  fs.writeFileSync(wrapper, `#!/bin/sh\n'${launcher}' "$@"\necho $? >> '${exitCodesFile}'\n`, { mode: 0o755 });
+  return wrapper;
+}
+
+const exitCodes = () => (fs.existsSync(exitCodesFile) ? fs.readFileSync(exitCodesFile, "utf8").trim().split("\n") : []);
 
 function installLinkRecorder() {
   // The system's handler for web addresses, for this run only: a script that writes down what it got.
@@ -74,6 +84,7 @@ function installLinkRecorder() {
 let driver;
 let driverUrl;
 let session;
+let wrapper;
 
 async function wd(method, urlPath, body) {
   const res = await fetch(driverUrl + urlPath, {
@@ -106,7 +117,7 @@ const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke
 // ---- the X window ----
 
 function xwininfo(...args) {
-  return execFileSync("xwininfo", args, { encoding: "utf8" });
+  return execFileSync("xwininfo", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 }
 
 function windowGeometry() {
@@ -150,6 +161,7 @@ function processEnded(pid) {
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   installLinkRecorder();
+  wrapper = installExitRecorder();
   otherSite = http.createServer((req, res) => {
     otherSiteRequests.push(req.url);
     res.writeHead(200, { "Content-Type": "text/html" });
@@ -172,18 +184,28 @@ before(async () => {
     },
   });
   await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  await startSession();
+});
+
+// The driver keeps a session whose browser has gone until it is deleted.
+async function endSession() {
+  await wd("DELETE", `/session/${session}`).catch(() => {});
+  session = undefined;
+}
+
+async function startSession() {
   const created = await wd("POST", "/session", {
     capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } },
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] } },
     },
   });
   session = created.sessionId;
   await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
   await waitFor("the page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
-});
+}
 
 after(async () => {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (session) await endSession();
   driver?.kill();
   otherSite?.close();
   fs.rmSync(tmp, { recursive: true, force: true });
@@ -418,6 +440,21 @@ describe("the window", () => {
     const started = Date.now();
     await waitFor("the process to end", () => processEnded(pids[0]), 5000);
     assert.ok(Date.now() - started < 5000);
-    session = undefined;
+    await waitFor("the exit code", () => exitCodes().length === 1);
+    assert.deepEqual(exitCodes(), ["0"]);
+    await endSession();
+  });
+
+  test("an exit asked for from a worker thread closes the window and ends with its code", async () => {
+    await startSession();
+    const pids = launcherPids();
+    assert.equal(pids.length, 1);
+    await run("window.__QUARN_IPC__.invoke('test_sleep', { ms: 10000 }); return null");
+    await run("window.__QUARN_IPC__.invoke('test_exit', { code: 7 }); return null");
+    await waitFor("the process to end", () => processEnded(pids[0]), 5000);
+    await waitFor("the exit code", () => exitCodes().length === 2);
+    assert.deepEqual(exitCodes(), ["0", "7"]);
+    assert.throws(() => xwininfo("-name", kTitle), "the window is gone");
+    await endSession();
   });
 });
