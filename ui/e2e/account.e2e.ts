@@ -1,20 +1,11 @@
 // Sign-in, sign-out and the skin customizer in Chromium, against the fake backend.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { calls, fixtureConfig, launchBrowser, openPage, pageErrors, screenshot, startPageServer, type Browser, type FakeInPage } from './harness';
-import { files, looks, waitForColour } from './images';
+import { describe, expect, it } from 'vitest';
+import { calls, type FakeInPage, fixtureConfig, openPage, pageErrors, screenshot, useBrowser } from './harness';
+import { chooseCape, chooseSkin, signIn } from './accountSteps';
+import { looks, samples, waitForColour } from './images';
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const files = useBrowser();
 
 const WRONG = 'Invalid credentials. Invalid username or password.';
 const DOWN = 'Не удалось подключиться к серверу авторизации: error sending request for url (http://127.0.0.1:9/auth/authenticate)';
@@ -50,18 +41,12 @@ async function accountBackend(page: Page, serverDown = false) {
 }
 
 async function openSignedOut(down = false) {
-  const page = await openPage(browser, server.origin, { config: { ...fixtureConfig(server.origin), launcher_version: '0.2.0' } });
+  const page = await openPage(files.browser(), files.server().origin, { config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' } });
   await page.getByTestId('account-chip').waitFor();
   await accountBackend(page, down);
   await page.getByTestId('account-chip').click();
   await page.getByTestId('account-dialog').waitFor();
   return page;
-}
-
-async function signIn(page: Page, login: string, password: string) {
-  await page.getByTestId('login-field').fill(login);
-  await page.getByTestId('password-field').fill(password);
-  await page.getByTestId('password-field').press('Enter');
 }
 
 const sent = async (page: Page, cmd: string) => (await calls(page)).filter((c) => c.cmd === cmd).map((c) => c.args);
@@ -106,20 +91,6 @@ describe('the account dialog', () => {
   });
 });
 
-async function chooseFile(page: Page, open: () => Promise<void>, file: (typeof files)[keyof typeof files]) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), open()]);
-  await chooser.setFiles(file);
-}
-const chooseSkin = (page: Page, model: 'classic' | 'slim', file: (typeof files)[keyof typeof files]) =>
-  chooseFile(
-    page,
-    async () => {
-      await page.getByTestId('change-skin').click();
-      await page.getByTestId(`model-${model}`).click();
-    },
-    file,
-  );
-
 describe('the skin customizer', () => {
   it('shows the model, uploads a classic skin, a slim skin and a cape, and refuses wrong files', async () => {
     const page = await openSignedOut();
@@ -130,23 +101,23 @@ describe('the skin customizer', () => {
     expect(await waitForColour(page, looks.teal)).toBeGreaterThanOrEqual(200);
     await screenshot(page, 'skin-default');
 
-    await chooseSkin(page, 'classic', files.magentaSkin);
+    await chooseSkin(page, 'classic', samples.magentaSkin);
     await expect.poll(() => page.getByTestId('skin-status').textContent()).toBe('Скин загружен');
     const classic = (await sent(page, 'upload_skin'))[0];
     expect(Object.keys(classic).sort()).toEqual(['accessToken', 'fileBytes', 'uuid']);
     expect(classic).toMatchObject({ accessToken: 'at-new', uuid: '7d1c0e5ab3f04f6e9c2d8b1a0f9e3c4d' });
-    expect(classic.fileBytes).toEqual([...files.magentaSkin.buffer]);
+    expect(classic.fileBytes).toEqual([...samples.magentaSkin.buffer]);
     expect(await waitForColour(page, looks.magenta)).toBeGreaterThanOrEqual(200);
     expect(await waitForColour(page, looks.teal, 1, 300)).toBe(0);
     await screenshot(page, 'skin-classic-uploaded');
 
-    await chooseSkin(page, 'slim', files.blueOldSkin);
+    await chooseSkin(page, 'slim', samples.blueOldSkin);
     await expect.poll(async () => (await sent(page, 'upload_skin')).length).toBe(2);
     expect((await sent(page, 'upload_skin'))[1]).toMatchObject({ model: 'slim' });
     expect(await page.getByTestId('skin-viewer').getAttribute('data-model')).toBe('slim');
     expect(await waitForColour(page, looks.blue)).toBeGreaterThanOrEqual(200);
 
-    await chooseFile(page, () => page.getByTestId('change-cape').click(), files.yellowCape);
+    await chooseCape(page, samples.yellowCape);
     await expect.poll(() => page.getByTestId('cape-status').textContent()).toBe('Плащ загружен');
     expect(Object.keys((await sent(page, 'upload_cape'))[0]).sort()).toEqual(['accessToken', 'fileBytes', 'uuid']);
     // The cape hangs at the back: it shows within one turn of the model.
@@ -154,13 +125,13 @@ describe('the skin customizer', () => {
     await screenshot(page, 'skin-cape-uploaded');
 
     const uploadsBefore = (await calls(page)).filter((c) => c.cmd.startsWith('upload_')).length;
-    await chooseSkin(page, 'classic', files.smallSkin);
+    await chooseSkin(page, 'classic', samples.smallSkin);
     await expect.poll(() => page.getByTestId('skin-status').textContent()).toBe('Скин должен быть размером 64×64 или 64×32');
-    await chooseFile(page, () => page.getByTestId('change-cape').click(), files.notPng);
+    await chooseCape(page, samples.notPng);
     await expect.poll(() => page.getByTestId('cape-status').textContent()).toBe('Нужно выбрать PNG-файл');
     expect((await calls(page)).filter((c) => c.cmd.startsWith('upload_')).length).toBe(uploadsBefore);
     // An image that decodes but is no PNG goes to the server, which refuses it; the preview keeps the file.
-    await chooseSkin(page, 'classic', files.bmpAsPng);
+    await chooseSkin(page, 'classic', samples.bmpAsPng);
     await expect.poll(() => page.getByTestId('skin-status').textContent()).toBe('File is not a PNG image.');
     expect(await waitForColour(page, looks.magenta)).toBeGreaterThanOrEqual(200);
     await screenshot(page, 'skin-refused');

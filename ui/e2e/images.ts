@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { countPixels, solid } from './png';
 
-export const files = {
+export const samples = {
   magentaSkin: { name: 'magenta.png', mimeType: 'image/png', buffer: solid(64, 64, [230, 30, 220, 255]) },
   // The old 64 x 32 layout, in capitals and without a reported type.
   blueOldSkin: { name: 'BLUE-OLD.PNG', mimeType: '', buffer: solid(64, 32, [30, 60, 235, 255]) },

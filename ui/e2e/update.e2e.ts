@@ -1,25 +1,15 @@
 // The launcher update dialog in Chromium, against the fake backend.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { calls, emit, fixtureConfig, launchBrowser, openPage, pageErrors, screenshot, startPageServer, type Browser, type FakeInPage } from './harness';
+import { describe, expect, it } from 'vitest';
+import { calls, emit, type FakeInPage, fixtureConfig, openPage, pageErrors, screenshot, useBrowser } from './harness';
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const files = useBrowser();
 
 const DIR = '/home/player/.quarn_launcher';
 const REFUSAL = 'Инсталлятор не подписан издателем лаунчера: /home/player/.quarn_launcher/temp/QuarnLauncherSetup-0.3.0.msi';
 
 describe('the update dialog', () => {
   it('offers the version, downloads with progress, shows a refused installer, and installs on the next attempt', async () => {
-    const page = await openPage(browser, server.origin, { config: fixtureConfig(server.origin), launcherDir: DIR });
+    const page = await openPage(files.browser(), files.server().origin, { config: fixtureConfig(files.server().origin), launcherDir: DIR });
     await page.getByTestId('update-dialog').waitFor();
     await page.evaluate(() => {
       const fake = (window as unknown as { __fake: FakeInPage }).__fake;
@@ -37,7 +27,7 @@ describe('the update dialog', () => {
     await expect.poll(() => button.textContent()).toBe('ПОДГОТОВКА...');
     const path = `${DIR}\\temp\\QuarnLauncherSetup-0.3.0.msi`;
     expect((await calls(page)).find((c) => c.cmd === 'download_file')?.args).toEqual({
-      url: `${server.origin}/fixtures/QuarnLauncherSetup-0.3.0.msi?sig=1`,
+      url: `${files.server().origin}/fixtures/QuarnLauncherSetup-0.3.0.msi?sig=1`,
       destPath: path,
     });
     await emit(page, 'download-progress', { bytes: 3_500_000, eta: 4, percent: 35, speed: 1_000_000, steps: [], total: 10_000_000 });
