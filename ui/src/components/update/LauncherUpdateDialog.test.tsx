@@ -53,7 +53,8 @@ describe('the update dialog', () => {
     { why: 'an offer not available', launcherUpdate: { ...offer, available: false } as never },
   ])('draws nothing with $why', ({ launcherUpdate }) => {
     installFake();
-    useLauncherStore.setState({ launcherUpdate });
+    // An offer that is not available cannot be typed; the dialog must still draw nothing for it.
+    useLauncherStore.setState({ launcherUpdate } as never);
     render(<LauncherUpdateDialog />);
     expect(screen.queryByTestId('update-dialog')).toBeNull();
   });
