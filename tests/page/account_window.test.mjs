@@ -9,8 +9,8 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { deflateSync, crc32 } from "node:zlib";
-import { freePort, sleep, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
+import { encodePng } from "../../ui/art/png.mjs";
+import { sleep, startWebDriver, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const authScript = path.resolve(here, "../fixtures/stack/auth-server.mjs");
@@ -18,28 +18,6 @@ const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launche
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-account-window-"));
 const account = { username: "player@quarncraft.test", password: "correct horse", name: "Kestrel" };
-
-// A one-colour 64 x 64 skin, written where the file picker can be given it.
-function solidPng(file, [r, g, b]) {
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "ascii");
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
-    return Buffer.concat([head, data, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(64, 0);
-  header.writeUInt32BE(64, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc(64 * (64 * 3 + 1));
-  for (let y = 0; y < 64; y += 1) for (let x = 0; x < 64; x += 1) rows.set([r, g, b], y * 193 + 1 + x * 3);
-  fs.writeFileSync(file, Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0)),
-  ]));
-}
 
 let auth;
 let authOrigin;
@@ -107,19 +85,12 @@ before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   await startAuthServer();
   await startConfigHost();
-  const port = await freePort();
-  driverUrl = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: {
-      ...process.env,
-      APPDATA: path.join(tmp, "appdata"),
-      HOME: path.join(tmp, "home"),
-      QUARN_CONFIG_URL: configUrl,
-      QUARN_AUTH_SERVER: authOrigin,
-    },
-  });
-  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  ({ driver, url: driverUrl } = await startWebDriver({
+    APPDATA: path.join(tmp, "appdata"),
+    HOME: path.join(tmp, "home"),
+    QUARN_CONFIG_URL: configUrl,
+    QUARN_AUTH_SERVER: authOrigin,
+  }));
   const created = await wd("POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
   });
@@ -152,8 +123,9 @@ describe("the account in the window", () => {
     await waitFor("the model", async () => count(await screenPixels("[data-testid=skin-viewer]"), teal) > 200, 20000);
     grabWindow("window-skin-default.png");
 
+    // A one-colour skin, where the file picker can be given it.
     const skin = path.join(tmp, "magenta.png");
-    solidPng(skin, [230, 30, 220]);
+    fs.writeFileSync(skin, encodePng(64, 64, () => [230, 30, 220, 255]));
     // The model is classic from the start. The file goes straight to the picker's input, as a choice in the
     // system's file dialog would, so no dialog window opens on the test display.
     await inSession("POST", `/element/${await element("[data-testid=skin-picker]")}/value`, { text: skin });
