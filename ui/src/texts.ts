@@ -91,6 +91,15 @@ export const t = {
     empty: 'Нет сообщений',
     clear: 'Очистить',
   },
+  account: {
+    title: 'Аккаунт',
+    login: 'Логин',
+    password: 'Пароль',
+    signIn: 'Войти',
+    signingIn: 'Вход...',
+    customizeSkin: 'Настроить скин',
+    signOut: 'Выйти',
+  },
   update: {
     title: 'Доступно обновление лаунчера',
     newVersion: 'Вышла новая версия ',

@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
+import AccountModal from './account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from './update/LauncherUpdateDialog';
@@ -10,6 +11,7 @@ import TitleBar from './TitleBar';
 
 export default function LauncherApp() {
   const showSettings = useLauncherStore((s) => s.showSettings);
+  const showAccount = useLauncherStore((s) => s.showAccount);
   const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
   // Start-up runs once per page load, also when strict mode runs effects twice.
   const started = useRef(false);
@@ -30,6 +32,7 @@ export default function LauncherApp() {
         <ContentView />
       </div>
       {showSettings && <SettingsModal />}
+      {showAccount && <AccountModal />}
       {showConsoleOverlay && <ConsoleOverlay />}
       <LauncherUpdateDialog />
     </div>
