@@ -32,9 +32,18 @@ Reply test_sleep(const Request& r) {
     return Reply::success(std::to_string(ms->get<std::uint64_t>()));
 }
 
+// {"code": n}: ends the application with that code from the task's thread, as the self-update does.
+Reply test_exit(const Request& r) {
+    auto code = lookup_arg(r, "code");
+    if (!code || !code->is_number_integer()) return Reply::failure("test_exit needs {code}");
+    r.app->exit(code->get<int>());
+    return Reply::success("null");
+}
+
 const std::array kTestCommands = {
     CommandRow{"test_emit", Mode::async, test_emit},
     CommandRow{"test_sleep", Mode::async, test_sleep},
+    CommandRow{"test_exit", Mode::async, test_exit},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Commands only the window tests use, to drive the shell with what no page command offers yet: an
-// asynchronous command that emits events from its worker thread, and one that holds its task for a while.
+// asynchronous command that emits events from its worker thread, one that holds its task for a while, and
+// one that ends the application with an exit code from a worker thread.
 // Built only with QUARN_TEST_COMMANDS (on with the tests) and served only when the environment sets
 // QUARN_TEST_COMMANDS=1; a normal start never has them.
 

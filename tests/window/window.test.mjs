@@ -7,21 +7,59 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { freePort, screenSize, sleep, waitFor, webDriverRequest, windowGeometry, windowProperty } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
 const kTitle = "Quarn Launcher";
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, check, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
 // ---- fixtures: a loopback site of another origin, a recorder for links the system opens ----
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-window-"));
 const openedFile = path.join(tmp, "opened.txt");
+const exitCodesFile = path.join(tmp, "exit-codes.txt");
 const otherSiteRequests = [];
 let otherSite;
 let otherOrigin;
+
+// WebKitWebDriver starts this in place of the launcher, so the test learns the launcher's exit code.
+function installExitRecorder() {
+  const wrapper = path.join(tmp, "launcher-wrapper.sh");
+  fs.writeFileSync(wrapper, `#!/bin/sh\n'${launcher}' "$@"\necho $? >> '${exitCodesFile}'\n`, { mode: 0o755 });
+  return wrapper;
+}
+
+const exitCodes = () => (fs.existsSync(exitCodesFile) ? fs.readFileSync(exitCodesFile, "utf8").trim().split("\n") : []);
 
 function installLinkRecorder() {
   // The system's handler for web addresses, for this run only: a script that writes down what it got.
@@ -46,8 +84,20 @@ function installLinkRecorder() {
 let driver;
 let driverUrl;
 let session;
+let wrapper;
 
-const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
+async function wd(method, urlPath, body) {
+  const res = await fetch(driverUrl + urlPath, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(30000),
+  });
+  const answer = await res.json();
+  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
 const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
 const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
 
@@ -63,6 +113,27 @@ function inPage(fn, ...args) {
 }
 
 const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke(cmd, args)", cmd, args);
+
+// ---- the X window ----
+
+function xwininfo(...args) {
+  return execFileSync("xwininfo", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+function windowGeometry() {
+  const info = xwininfo("-name", kTitle);
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+}
+
+function windowProperty(name) {
+  return execFileSync("xprop", ["-name", kTitle, name], { encoding: "utf8" });
+}
+
+function screenSize() {
+  const info = xwininfo("-root");
+  return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
+}
 
 function launcherPids() {
   const pids = [];
@@ -90,6 +161,7 @@ function processEnded(pid) {
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   installLinkRecorder();
+  wrapper = installExitRecorder();
   otherSite = http.createServer((req, res) => {
     otherSiteRequests.push(req.url);
     res.writeHead(200, { "Content-Type": "text/html" });
@@ -112,18 +184,28 @@ before(async () => {
     },
   });
   await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  await startSession();
+});
+
+// The driver keeps a session whose browser has gone until it is deleted.
+async function endSession() {
+  await wd("DELETE", `/session/${session}`).catch(() => {});
+  session = undefined;
+}
+
+async function startSession() {
   const created = await wd("POST", "/session", {
     capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } },
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] } },
     },
   });
   session = created.sessionId;
   await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
   await waitFor("the page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
-});
+}
 
 after(async () => {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (session) await endSession();
   driver?.kill();
   otherSite?.close();
   fs.rmSync(tmp, { recursive: true, force: true });
@@ -358,6 +440,21 @@ describe("the window", () => {
     const started = Date.now();
     await waitFor("the process to end", () => processEnded(pids[0]), 5000);
     assert.ok(Date.now() - started < 5000);
-    session = undefined;
+    await waitFor("the exit code", () => exitCodes().length === 1);
+    assert.deepEqual(exitCodes(), ["0"]);
+    await endSession();
+  });
+
+  test("an exit asked for from a worker thread closes the window and ends with its code", async () => {
+    await startSession();
+    const pids = launcherPids();
+    assert.equal(pids.length, 1);
+    await run("window.__QUARN_IPC__.invoke('test_sleep', { ms: 10000 }); return null");
+    await run("window.__QUARN_IPC__.invoke('test_exit', { code: 7 }); return null");
+    await waitFor("the process to end", () => processEnded(pids[0]), 5000);
+    await waitFor("the exit code", () => exitCodes().length === 2);
+    assert.deepEqual(exitCodes(), ["0", "7"]);
+    assert.throws(() => xwininfo("-name", kTitle), "the window is gone");
+    await endSession();
   });
 });

@@ -193,10 +193,10 @@ describe('signing in to play', () => {
     await page.getByTestId('account-dialog').waitFor();
     expect(await page.getByTestId('error-text').textContent()).toBe('Войдите в аккаунт, чтобы играть (нажмите на имя в шапке).');
     expect(await flowCommands(page)).not.toContain('launch_minecraft');
-    await page.getByTestId('login').fill('steve');
-    await page.getByTestId('password').fill('secret');
-    await page.getByTestId('password').press('Enter');
-    await page.getByTestId('account-view').waitFor();
+    await page.getByTestId('login-field').fill('steve');
+    await page.getByTestId('password-field').fill('secret');
+    await page.getByTestId('password-field').press('Enter');
+    await page.getByTestId('account-card').waitFor();
     await screenshot(page, 'account-signed-in');
     await page.getByTestId('account-close').click();
     expect(await page.getByTestId('account-label').textContent()).toBe('steve');

@@ -76,3 +76,37 @@ export function startIpcHost(env: Record<string, string>): IpcHost {
     },
   };
 }
+
+// The loopback stack of fake servers (tests/stack): remote configuration, a pack archive, the game and Forge
+// mirror, a Java runtime and the authentication server. Started once per test file, ended with stop().
+export const STACK_PATH = resolve(process.env.QUARN_BUILD_DIR ?? resolve(UI_DIR, '../build'), 'tests/quarn-test-stack');
+export const haveStack = existsSync(STACK_PATH);
+
+export interface Stack {
+  env: Record<string, string>;
+  configUrl: string;
+  packId: string;
+  account: { username: string; password: string; name: string };
+  stop(): Promise<void>;
+}
+
+export async function startStack(args: string[] = []): Promise<Stack> {
+  const child = spawn(STACK_PATH, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const first = await new Promise<string>((done, fail) => {
+    createInterface({ input: child.stdout }).once('line', done);
+    child.once('exit', (code) => fail(new Error(`quarn-test-stack exited with ${code}`)));
+  });
+  const info = JSON.parse(first) as { env: Record<string, string>; config_url: string; pack_id: string; account: Stack['account'] };
+  return {
+    env: info.env,
+    configUrl: info.config_url,
+    packId: info.pack_id,
+    account: info.account,
+    stop: () =>
+      new Promise<void>((done) => {
+        child.once('exit', () => done());
+        child.stdin.end();
+        setTimeout(() => child.kill('SIGKILL'), 5000).unref();
+      }),
+  };
+}

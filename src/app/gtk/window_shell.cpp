@@ -10,6 +10,7 @@
 #include "app/bridge_rules.hpp"
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
+#include "lib/settings.hpp"
 #include "platform/environment.hpp"
 
 namespace quarn {
@@ -483,8 +484,6 @@ void WindowShell::exit(int code) {
     });
 }
 
-std::filesystem::path WindowShell::resource_dir() const {
-    return executable_folder().value_or(std::filesystem::current_path());
-}
+std::filesystem::path WindowShell::resource_dir() const { return resource_folder(); }
 
 }  // namespace quarn

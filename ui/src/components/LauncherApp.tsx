@@ -6,6 +6,7 @@ import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from './update/LauncherUpdateDialog';
 import SettingsModal from './settings/SettingsModal';
+import SkinCustomizer from './skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
 
@@ -13,6 +14,7 @@ export default function LauncherApp() {
   const showSettings = useLauncherStore((s) => s.showSettings);
   const showAccount = useLauncherStore((s) => s.showAccount);
   const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
+  const showCustomizeSkin = useLauncherStore((s) => s.showCustomizeSkin);
   // Start-up runs once per page load, also when strict mode runs effects twice.
   const started = useRef(false);
 
@@ -33,6 +35,7 @@ export default function LauncherApp() {
       </div>
       {showSettings && <SettingsModal />}
       {showAccount && <AccountModal />}
+      {showCustomizeSkin && <SkinCustomizer />}
       {showConsoleOverlay && <ConsoleOverlay />}
       <LauncherUpdateDialog />
     </div>
