@@ -52,7 +52,7 @@ target_compile_definitions(quarn_core PRIVATE
   QUARN_LAUNCHER_KEY_MARKER="${QUARN_LAUNCHER_KEY_MARKER}")
 
 # The executable's resources: version information, the icon group and the application manifest.
-set(QUARN_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/icons/icon.ico CACHE FILEPATH "The icon group's .ico file")
+set(QUARN_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/icons/icon.ico)
 set(QUARN_WINDOWS_MANIFEST ${PROJECT_SOURCE_DIR}/src/app/windows/launcher.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/src/app/windows/launcher.rc.in ${CMAKE_BINARY_DIR}/launcher.rc @ONLY)
 add_library(quarn_windows_resources OBJECT ${CMAKE_BINARY_DIR}/launcher.rc)

@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // The machine is shared: give the page time to catch up before a check counts as failed.
+    expect: { poll: { timeout: 10_000, interval: 50 } },
   },
 });

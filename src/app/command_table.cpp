@@ -7,8 +7,10 @@
 #include "commands/download.hpp"
 #include "commands/extract.hpp"
 #include "commands/instances.hpp"
+#include "commands/launch_command.hpp"
 #include "commands/launcher_info.hpp"
 #include "commands/remote_config.hpp"
+#include "commands/self_update.hpp"
 #include "commands/settings.hpp"
 #include "commands/shell_open.hpp"
 #include "lib/app_identity.hpp"
@@ -64,6 +66,14 @@ const std::array kCommands = {
                [](const Request& r) {
                    return run_command(r, download_file, AppArg{}, Arg<std::string>{"url"},
                                       Arg<std::string>{"destPath"});
+               }},
+    CommandRow{"install_launcher_update", Mode::sync,
+               [](const Request& r) {
+                   return run_command(r, install_launcher_update, AppArg{}, Arg<std::string>{"installerPath"});
+               }},
+    CommandRow{"launch_minecraft", Mode::async,
+               [](const Request& r) {
+                   return run_command(r, launch_minecraft, AppArg{}, Arg<LaunchParams>{"params"});
                }},
     CommandRow{"fetch_config", Mode::async,
                [](const Request& r) { return run_command(r, fetch_config, Arg<std::string>{"url"}); }},

@@ -7,6 +7,7 @@
 
 #include "app/command_table.hpp"
 #include "lib/base64.hpp"
+#include "lib/settings.hpp"
 #include "lib/tasks.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
@@ -43,9 +44,7 @@ void HeadlessShell::exit(int code) {
     ::_exit(code);
 }
 
-std::filesystem::path HeadlessShell::resource_dir() const {
-    return executable_folder().value_or(std::filesystem::current_path());
-}
+std::filesystem::path HeadlessShell::resource_dir() const { return resource_folder(); }
 
 void HeadlessShell::answer(const json& id, const Reply& reply) {
     std::string line = "{\"id\":" + to_json_text(id);

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "launcher/batch_pool.hpp"
 #include "launcher/cache_folders.hpp"
 #include "launcher/downloads.hpp"
 #include "launcher/json_members.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
-#include "lib/tasks.hpp"
 
 namespace quarn {
 
@@ -38,6 +38,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
     if (!objects || !objects->is_object() || objects->empty()) return;
     const std::size_t total = objects->size();
     std::size_t done = 0;
+    BatchPool pool(kAssetBatchSize);
     auto it = objects->begin();  // members in byte order of the asset names
     while (it != objects->end()) {
         std::vector<std::function<void()>> jobs;
@@ -47,15 +48,14 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
             if (!hash || !usable_asset_hash(*hash)) continue;
             FileCheck check;
             check.sha1 = lower_hex(*hash);  // the name is the digest
-            if (const json* size = json_member(*it, "size"); size && size->is_number_unsigned())
-                check.size = size->get<std::uint64_t>();
+            check.size = json_size_member(*it, "size");
             fs::path path = asset_object_path(*hash);
             if (cached_file_usable(path, check)) continue;
             jobs.push_back([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
                 download_task(url, path, tracker, check);
             });
         }
-        run_batch(std::move(jobs), kAssetBatchSize);
+        pool.run(std::move(jobs));
         done += in_batch;
         tracker.set_percent(kStepAssets, step_percent(done, total));
         tracker.emit(fmt::format(kAssetsProgress, done, total), overall_percent(kStart, kEnd, done, total));

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -24,12 +25,16 @@ namespace {
 constexpr const char* kDigestMismatch = "SHA-1 mismatch for {}: expected {}, got {}";
 constexpr const char* kSizeMismatch = "size mismatch for {}: expected {} bytes, got {}";
 
-// A name beside the target that no other transfer of this process or another uses at the same time.
+// A name beside the target that no other transfer of this process or another uses at the same time: a random
+// stamp per process and a counter per transfer.
 fs::path temporary_path_for(const fs::path& target) {
     static std::atomic<std::uint64_t> counter{0};
-    static const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    static const std::uint64_t stamp = [] {
+        std::random_device random;
+        return (std::uint64_t{random()} << 32) ^ random();
+    }();
     auto name = target.filename().string();
-    return target.parent_path() / fmt::format(".{}.{:x}-{}.part", name, stamp, counter++);
+    return target.parent_path() / fmt::format(".{}.{:016x}-{}.part", name, stamp, counter++);
 }
 
 std::error_code last_io_error() {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/json_read.hpp"
+#include "lib/json_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -11,8 +11,9 @@ namespace quarn {
 PackVersions read_pack_versions_text(std::string_view document) {
     PackVersions versions;
     if (!is_valid_utf8(document)) return versions;
-    json pack = json::parse(document, nullptr, /*allow_exceptions=*/false);
-    if (!pack.is_object()) return versions;
+    auto parsed = parse_json_text(document);
+    if (!parsed || !parsed->is_object()) return versions;
+    const json& pack = *parsed;
     auto components = pack.find("components");
     if (components == pack.end() || !components->is_array()) return versions;
     for (const auto& component : *components) {

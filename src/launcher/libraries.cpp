@@ -103,8 +103,7 @@ FileCheck library_file_check(const json& entry, std::string_view maven_path, std
     if (const json* path = json_member(*record, "path"); path && path->is_string() && *path != maven_path) return check;
     if (const json* sha1 = json_member(*record, "sha1"); sha1 && sha1->is_string() && !sha1->get_ref<const std::string&>().empty())
         check.sha1 = sha1->get<std::string>();
-    if (const json* size = json_member(*record, "size"); size && size->is_number_unsigned())
-        check.size = size->get<std::uint64_t>();
+    check.size = json_size_member(*record, "size");
     return check;
 }
 

@@ -63,8 +63,7 @@ FileCheck client_file_check(const json& document) {
     const json* client = client_record(document);
     if (!client) return check;
     if (const json* sha1 = json_member(*client, "sha1"); sha1 && sha1->is_string()) check.sha1 = sha1->get<std::string>();
-    if (const json* size = json_member(*client, "size"); size && size->is_number_unsigned())
-        check.size = size->get<std::uint64_t>();
+    check.size = json_size_member(*client, "size");
     return check;
 }
 

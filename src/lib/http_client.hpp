@@ -4,7 +4,8 @@
 // All clients share one process-wide cache of connections, DNS answers and TLS sessions.
 //
 // Errors are the client's own texts:
-//   "builder error"                               a header holds CR or LF; nothing was sent
+//   "builder error"                               a header holds CR or LF, or the address is no URL;
+//                                                 nothing was sent
 //   "error sending request for url (URL)"         no answer arrived
 //   "error following redirect for url (URL)"      a redirect was refused or there were too many
 //   "error decoding response body"                the body broke off or could not be read

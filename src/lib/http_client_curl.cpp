@@ -75,6 +75,14 @@ const std::string* extra_ca_bundle() {
 
 bool holds_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// An address that is no URL at all (no scheme, blanks, a broken port) cannot become a request.
+bool parses_as_url(const std::string& url) {
+    CURLU* u = curl_url();
+    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    curl_url_cleanup(u);
+    return ok;
+}
+
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -206,6 +214,7 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
                                             const std::function<bool(std::string_view)>& on_data) const {
     for (const auto& h : original.headers)
         if (holds_line_break(h.name) || holds_line_break(h.value)) return make_error("builder error");
+    if (!parses_as_url(original.url)) return make_error("builder error");
 
     auto& global = curl_global();
     HttpRequest request = original;

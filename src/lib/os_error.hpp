@@ -5,9 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "platform/error_text.hpp"
+
 namespace quarn {
 
-inline std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+inline std::string os_error_text(const std::error_code& ec) { return system_error_text(ec); }
 
 inline std::string errno_text(int err = errno) { return std::error_code(err, std::generic_category()).message(); }
 

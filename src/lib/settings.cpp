@@ -31,6 +31,11 @@ std::string remote_config_url() {
     return value.empty() ? QUARN_CONFIG_URL_DEFAULT : value;
 }
 
+std::filesystem::path resource_folder() {
+    if (auto dir = env_text("QUARN_RESOURCE_DIR"); dir && !dir->empty()) return *dir;
+    return executable_folder().value_or(std::filesystem::current_path());
+}
+
 std::string launcher_key_marker() { return QUARN_LAUNCHER_KEY_MARKER; }
 
 }  // namespace quarn

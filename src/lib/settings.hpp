@@ -2,6 +2,7 @@
 // The servers the launcher talks to. Each is a build setting with a default and may be pointed elsewhere
 // through the environment, so tests and demos can use loopback servers. Read anew on every call.
 
+#include <filesystem>
 #include <string>
 
 namespace quarn {
@@ -14,6 +15,10 @@ std::string mojang_libraries_host();  // QUARN_MOJANG_LIBRARIES
 std::string mojang_resources_host();  // QUARN_MOJANG_RESOURCES
 std::string forge_maven_host();       // QUARN_FORGE_MAVEN
 std::string remote_config_url();      // QUARN_CONFIG_URL (handed to the page)
+
+// The folder of the resources shipped beside the executable (the agent jar): QUARN_RESOURCE_DIR when set
+// (tests and demos that run a build without its resources), else the executable's folder.
+std::filesystem::path resource_folder();
 
 // The 21-character marker text written to launcher.key before every start of the game.
 std::string launcher_key_marker();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <httplib.h>
 
 #include "fake_auth_server.hpp"
@@ -304,6 +306,10 @@ TEST_F(AccountsIpc, EveryFailureGivesItsCommandsText) {
         EXPECT_EQ(text.find("pa\"ss"), std::string::npos);
         EXPECT_EQ(text.find(token), std::string::npos);
     }
+
+    // A root that is no address at all: nothing can be sent.
+    IpcClient unusable({{"QUARN_AUTH_SERVER", std::string("not an address")}});
+    for (const auto& c : commands) EXPECT_EQ(unusable.call(c.name, c.args)["err"], c.connect + "builder error") << c.name;
 }
 
 TEST_F(AccountsIpc, TexturesValueFailuresNameTheDecoderOrTheReader) {
@@ -407,6 +413,41 @@ TEST_F(AccountsIpc, SecretsNeverLeaveTheirRequest) {
     }
     EXPECT_EQ(authenticate_requests, 1);
     EXPECT_EQ(puts, 3);
+}
+
+// Header bytes as they go out, before any server's parser trims them.
+TEST(AccountsWire, AnEmptyTokenStillSendsBearerWithItsBlank) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    timeval limit{20, 0};  // accept and recv give up by themselves
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::string head;
+    std::thread serve([&] {
+        int c = accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char buf[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            head.append(buf, static_cast<std::size_t>(n));
+        }
+        const char reply[] = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        send(c, reply, sizeof reply - 1, 0);
+        close(c);
+    });
+    IpcClient ipc({{"QUARN_AUTH_SERVER", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port))}});
+    auto answer = ipc.call("upload_cape", {{"accessToken", ""}, {"uuid", "u"}, {"fileBytes", json::array()}});
+    serve.join();
+    close(listener);
+    EXPECT_EQ(answer["ok"], nullptr) << answer;
+    EXPECT_NE(head.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << head;
 }
 
 TEST_F(AccountsIpc, ASlowServerIsWaitedFor) {

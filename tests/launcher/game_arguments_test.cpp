@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/cache_folders.hpp"
+#include "install_request.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 
@@ -91,20 +92,11 @@ struct GameCommandFixture : ::testing::Test {
     TempDir data;
     ScopedEnv appdata{"APPDATA", data.path().c_str()};
     std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
-    InstallRequest request;
     std::vector<std::filesystem::path> game_libs, forge_libs;
     std::filesystem::path root = data.path() / ".quarn_launcher";
+    InstallRequest request = test::pack_install_request(root, shell);
 
-    GameCommandFixture() {
-        request.minecraft_version = "1.20.1";
-        request.forge_version = "47.2.0";
-        request.instance_dir = root / "instances" / "pack";
-        request.username = "Steve";
-        request.uuid = "u-1";
-        request.access_token = "tok";
-        request.tracker = progress_new(shell, launch_step_names());
-        std::filesystem::create_directories(request.instance_dir);
-    }
+    GameCommandFixture() { std::filesystem::create_directories(request.instance_dir); }
 
     InstallResult build(const json& forge) {
         GameCommandInputs in;
@@ -127,7 +119,7 @@ TEST_F(GameCommandFixture, WithoutForgeArgumentsOnlyTheFixedItems) {
     EXPECT_EQ(result.game_args,
               (std::vector<std::string>{"--username", "Steve", "--version", "1.20.1", "--gameDir",
                                         request.instance_dir.string(), "--assetsDir", cache + "/assets", "--assetIndex",
-                                        "5", "--uuid", "u-1", "--accessToken", "tok", "--userType", "mojang",
+                                        "5", "--uuid", request.uuid, "--accessToken", "secret-token", "--userType", "mojang",
                                         "--versionType", "release"}));
     EXPECT_EQ(test::read_file(root / "cache/classpath.txt"), "");
     auto events = shell->events();

@@ -64,6 +64,11 @@ TEST(LoopbackHttpClient, RefusesHeaderValuesWithLineBreaksBeforeSending) {
         EXPECT_EQ(answer.error().text, "builder error");
     }
     EXPECT_EQ(server.requests().size(), 0u);
+    for (const char* url : {"not a url/x", "127.0.0.1/x", "http://127.0.0.1:99999/x", ""}) {
+        auto answer = build_http_client().send({.url = url});
+        ASSERT_FALSE(answer) << url;
+        EXPECT_EQ(answer.error().text, "builder error") << url;
+    }
 }
 
 TEST(LoopbackHttpClient, FollowsRedirectsByPolicy) {

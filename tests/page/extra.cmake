@@ -4,5 +4,15 @@ if(QUARN_NPM AND EXISTS ${PROJECT_SOURCE_DIR}/ui/package.json)
   add_test(NAME ui_vitest COMMAND ${QUARN_NPM} --prefix ${PROJECT_SOURCE_DIR}/ui run test)
   add_test(NAME ui_browser COMMAND ${QUARN_NPM} --prefix ${PROJECT_SOURCE_DIR}/ui run test:e2e)
   set_tests_properties(ui_vitest PROPERTIES LABELS page TIMEOUT 300)
-  set_tests_properties(ui_browser PROPERTIES LABELS page TIMEOUT 900 RUN_SERIAL TRUE)
+  set_tests_properties(ui_browser PROPERTIES LABELS page TIMEOUT 900 RUN_SERIAL TRUE
+    ENVIRONMENT "QUARN_IPC=$<TARGET_FILE:quarn-ipc>")
+endif()
+# The page in the real window under Xvfb, against a loopback configuration host.
+if(TARGET quarn-launcher)
+  find_program(QUARN_XVFB_RUN xvfb-run REQUIRED)
+  add_test(NAME page.window
+    COMMAND ${QUARN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
+            bash ${PROJECT_SOURCE_DIR}/tests/window/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
+            ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/page_window.test.mjs)
+  set_tests_properties(page.window PROPERTIES LABELS "page;window" TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -1,5 +1,8 @@
 #include "game_mirror.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -25,6 +28,18 @@ json read_fixture(const std::string& name) {
 }
 
 // Deterministic filler so every file differs and none compresses to nothing.
+// Images need their type for a page to show them; everything else is served as bytes.
+const char* content_type_of(const std::string& path) {
+    auto ends_with = [&](const char* suffix) {
+        std::string_view p(path), s(suffix);
+        return p.size() >= s.size() && p.substr(p.size() - s.size()) == s;
+    };
+    if (ends_with(".svg")) return "image/svg+xml";
+    if (ends_with(".png")) return "image/png";
+    if (ends_with(".json")) return "application/json";
+    return "application/octet-stream";
+}
+
 std::string filler(const std::string& seed, std::size_t size) {
     std::string out = seed;
     out.reserve(size);
@@ -45,8 +60,14 @@ std::string filler(const std::string& seed, std::size_t size) {
 GameMirror::GameMirror() : GameMirror(Options{}) {}
 
 GameMirror::GameMirror(Options options) : options_(std::move(options)) {
-    if (options_.keep_alive) server_.raw().new_task_queue = [] { return new httplib::ThreadPool(32); };
+    if (options_.keep_alive) {
+        server_.raw().new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // Headers and body go out in separate writes: without this, delayed ACKs stall kept-alive connections.
+        server_.raw().set_tcp_nodelay(true);
+    }
     server_.raw().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        if (options_.response_delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.response_delay_ms));
         Resource resource;
         {
             std::lock_guard lock(mutex_);
@@ -70,7 +91,7 @@ GameMirror::GameMirror(Options options) : options_(std::move(options)) {
                                      });
             return;
         }
-        res.set_content(resource.bytes, "application/octet-stream");
+        res.set_content(resource.bytes, content_type_of(req.path));
     });
     server_.start();
     if (options_.keep_alive) {
@@ -178,6 +199,11 @@ void GameMirror::set_installer(FakeInstallerSpec spec) {
     spec.version_json = forge_document_.dump();
     options_.installer = spec;
     put(installer_path(), fake_forge_installer_jar(spec));
+}
+
+void GameMirror::set_forge_document(json document) {
+    forge_document_ = std::move(document);
+    set_installer(options_.installer);
 }
 
 void GameMirror::set_version_document(json document) {

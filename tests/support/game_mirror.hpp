@@ -32,6 +32,7 @@ public:
         std::size_t asset_object_size = 64;    // bytes of each object (each one differs)
         std::vector<nlohmann::json> extra_game_libraries;  // appended to the game document's libraries
         bool keep_alive = false;  // serve many requests per connection (benchmarks)
+        int response_delay_ms = 0;  // each answer waits this long first (a slow link, where netem is missing)
         FakeInstallerSpec installer;  // its versions and version_json are filled in by the mirror
     };
 
@@ -73,6 +74,8 @@ public:
     void set_version_document(nlohmann::json document);
     // Rebuilds the installer jar with another spec (for failing installers).
     void set_installer(FakeInstallerSpec spec);
+    // Replaces the Forge version document that the installer jar carries (and rebuilds the jar).
+    void set_forge_document(nlohmann::json document);
 
 private:
     struct Resource {

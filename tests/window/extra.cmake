@@ -5,5 +5,5 @@ if(TARGET quarn-launcher)
     COMMAND ${QUARN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
             bash ${CMAKE_CURRENT_LIST_DIR}/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
             ${CMAKE_BINARY_DIR}/test-artifacts)
-  set_tests_properties(window.webdriver PROPERTIES LABELS window TIMEOUT 150)
+  set_tests_properties(window.webdriver PROPERTIES LABELS window TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window tests inside an X display made by xvfb-run, with a window manager, so maximize,
 # minimize, frame extents and placement behave as on a desktop.
-#   run_window_tests.sh LAUNCHER ARTIFACTS_DIR
+#   run_window_tests.sh LAUNCHER ARTIFACTS_DIR [TEST_FILE]   (default: window.test.mjs)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 launcher="$1"
@@ -17,4 +17,4 @@ for _ in $(seq 100); do
 done
 
 QUARN_LAUNCHER="$launcher" QUARN_TEST_ARTIFACTS="$artifacts" \
-  node --test --test-concurrency=1 --test-timeout=60000 "$here/window.test.mjs"
+  node --test --test-concurrency=1 --test-timeout=60000 "${3:-$here/window.test.mjs}"

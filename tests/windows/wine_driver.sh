@@ -20,9 +20,16 @@ unset DISPLAY WAYLAND_DISPLAY
 case "${1:-}" in
   prefix)
     "$wineserver" -k 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$QUARN_WINDOWS_BUILD_DIR"
-    timeout 240 "$wine" wineboot -i
+    rm -rf "$WINEPREFIX" "$QUARN_WINDOWS_BUILD_DIR/locale"
+    mkdir -p "$QUARN_WINDOWS_BUILD_DIR/locale"
+    # A Russian locale of our own (the host need not have one): wine takes the Windows locale and the
+    # charset of file names from it.
+    localedef -i ru_RU -f UTF-8 "$QUARN_WINDOWS_BUILD_DIR/locale/ru_RU.UTF-8"
+    # The wine services started here live on; given CTest's output pipe they would hold it open.
+    if ! timeout 240 "$wine" wineboot -i >"$QUARN_WINDOWS_BUILD_DIR/wineboot.log" 2>&1 </dev/null; then
+      cat "$QUARN_WINDOWS_BUILD_DIR/wineboot.log"
+      exit 1
+    fi
     ;;
   build)
     cmake -S "$QUARN_SOURCE_DIR" -B "$QUARN_WINDOWS_BUILD_DIR/tree" -G Ninja \
@@ -35,6 +42,8 @@ case "${1:-}" in
     shift
     # The registry tests may replace whole keys only in this throw-away prefix.
     export QUARN_FRESH_WINE_PREFIX=1
+    # As on a Russian player's Windows: Russian system messages, ANSI code page 1251.
+    export LOCPATH="$QUARN_WINDOWS_BUILD_DIR/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
     exec timeout 240 "$wine" "$exe" --gtest_color=no "$@"
     ;;
   stop)

@@ -1,19 +1,9 @@
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DIST_DIR, calls, emit, fixtureConfig, launchBrowser, openPage, pageErrors, screenshot, startPageServer, type Browser } from './harness';
+import { describe, expect, it } from 'vitest';
+import { DIST_DIR, calls, emit, fixtureConfig, openPage, pageErrors, screenshot, useBrowser } from './harness';
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const files = useBrowser();
 
 const signedInSettings = {
   nickname: 'Player', minMemory: 2048, maxMemory: 6144,
@@ -32,7 +22,7 @@ describe('the built page', () => {
   });
 
   it('starts with an empty frame before the configuration arrives', async () => {
-    const page = await browser.context.newPage();
+    const page = await files.browser().context.newPage();
     await page.addInitScript(() => {
       // A bridge whose answers never come: the page must still draw its frame.
       (window as unknown as { __QUARN_IPC__: unknown }).__QUARN_IPC__ = {
@@ -41,7 +31,7 @@ describe('the built page', () => {
         listen: () => new Promise(() => {}),
       };
     });
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${files.server().origin}/`);
     await page.getByTestId('content-placeholder').waitFor();
     expect(await page.getByTestId('launcher-name').textContent()).toBe('Quarn Launcher');
     expect(await page.getByTestId('launcher-version').count()).toBe(0);
@@ -52,8 +42,8 @@ describe('the built page', () => {
   });
 
   it('shows the sidebar, the selected pack, the title bar, the account chip and the update offer', async () => {
-    const page = await openPage(browser, server.origin, {
-      config: fixtureConfig(server.origin),
+    const page = await openPage(files.browser(), files.server().origin, {
+      config: fixtureConfig(files.server().origin),
       settings: signedInSettings,
       instances: { valley: { installed: true, recorded: '1.2.0' }, tech: { installed: true, recorded: '1.9.0' } },
     });
@@ -86,8 +76,8 @@ describe('the built page', () => {
   });
 
   it('feeds the progress card from scripted download and launch events', async () => {
-    const page = await openPage(browser, server.origin, {
-      config: { ...fixtureConfig(server.origin), launcher_version: '0.2.0' },
+    const page = await openPage(files.browser(), files.server().origin, {
+      config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
       settings: signedInSettings,
       instances: { valley: { installed: true, recorded: '1.2.0' } },
     });
@@ -112,7 +102,6 @@ describe('the built page', () => {
     expect(await card.getByTestId('progress-speed').textContent()).toBe('2.5 МБ/с · осталось 1 мин 15 сек');
     expect(await card.getByTestId('progress-step').count()).toBe(8);
     expect(await page.getByTestId('status-text').textContent()).toBe('Библиотеки: 12/40');
-    await page.waitForTimeout(400);
     await screenshot(page, 'launch-progress');
 
     // The second pack downloads while the first one is launching.
@@ -126,7 +115,6 @@ describe('the built page', () => {
     await page.getByTestId('main-button').hover();
     await expect.poll(() => page.getByTestId('progress-card').getByTestId('progress-message').textContent()).toBe('Загрузка сборки');
     expect(await page.getByTestId('progress-speed').textContent()).toBe('3.0 МБ/с · осталось 12 сек');
-    await page.waitForTimeout(400);
     await screenshot(page, 'download-progress');
 
     // Launch progress still lands on the launching pack, not on the one shown.

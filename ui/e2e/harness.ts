@@ -6,6 +6,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import type { Scenario } from '../test-support/scenario';
 
 export const UI_DIR = resolve(__dirname, '..');
@@ -104,8 +105,16 @@ export async function launchBrowser(): Promise<Browser> {
 }
 
 const pageErrorLists = new WeakMap<Page, string[]>();
+// Collects the page's uncaught errors, for pageErrors.
+export function trackErrors(page: Page): void {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  pageErrorLists.set(page, errors);
+}
 export function pageErrors(page: Page): string[] {
-  return pageErrorLists.get(page) ?? [];
+  const errors = pageErrorLists.get(page);
+  if (!errors) throw new Error('pageErrors of a page that trackErrors was not given');
+  return errors;
 }
 
 // Opens the built page with the fake backend installed before any page script runs.
@@ -118,9 +127,7 @@ export async function openPage(browser: Browser, origin: string, scenario: Scena
     w.__fake = fake;
     w.__QUARN_IPC__ = fake.ipc;
   }, scenario);
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  pageErrorLists.set(page, errors);
+  trackErrors(page);
   await page.goto(`${origin}/`);
   return page;
 }
@@ -132,6 +139,8 @@ export function fixtureConfig(origin: string): Record<string, unknown> {
 
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(ARTIFACTS_DIR, { recursive: true });
+  // Let entry animations (at most 0.6 s) and colour transitions finish.
+  await page.waitForTimeout(700);
   await page.screenshot({ path: join(ARTIFACTS_DIR, `${name}.png`) });
 }
 
@@ -142,4 +151,21 @@ export async function calls(page: Page): Promise<Array<{ cmd: string; args: Reco
 }
 export async function emit(page: Page, event: string, payload: unknown): Promise<void> {
   await page.evaluate(([e, p]) => (window as unknown as { __fake: FakeInPage }).__fake.emit(e as string, p), [event, payload]);
+}
+
+export type PageServer = Awaited<ReturnType<typeof startPageServer>>;
+
+// One page server and one browser for a test file, stopped after its last test.
+export function useBrowser(): { server: () => PageServer; browser: () => Browser } {
+  let server: PageServer | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    server = await startPageServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return { server: () => server!, browser: () => browser! };
 }

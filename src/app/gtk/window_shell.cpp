@@ -10,7 +10,7 @@
 #include "app/bridge_rules.hpp"
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
-#include "platform/environment.hpp"
+#include "lib/settings.hpp"
 
 namespace quarn {
 
@@ -496,8 +496,6 @@ void WindowShell::exit(int code) {
 
 Opener* WindowShell::opener() { return state_->options.opener.get(); }
 
-std::filesystem::path WindowShell::resource_dir() const {
-    return executable_folder().value_or(std::filesystem::current_path());
-}
+std::filesystem::path WindowShell::resource_dir() const { return resource_folder(); }
 
 }  // namespace quarn

@@ -12,7 +12,10 @@ namespace {
 
 // C.UTF-8 carries the full Unicode case tables and is built into the C library, whatever the user's locale.
 locale_t utf8_locale() {
-    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    static locale_t locale = [] {
+        locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return made != static_cast<locale_t>(0) ? made : LC_GLOBAL_LOCALE;
+    }();
     return locale;
 }
 

@@ -39,7 +39,6 @@ const cases: Array<[string, () => Promise<unknown>, string, Record<string, unkno
   ['minimize', () => appWindow.minimize(), 'plugin:window|minimize', { label: 'main' }],
   ['toggle maximize', () => appWindow.toggleMaximize(), 'plugin:window|toggle_maximize', { label: 'main' }],
   ['close', () => appWindow.close(), 'plugin:window|close', { label: 'main' }],
-  ['start dragging', () => appWindow.startDragging(), 'plugin:window|start_dragging', { label: 'main' }],
 ];
 
 describe('launcherApi', () => {

@@ -66,8 +66,6 @@ export const appWindow = {
   minimize: () => invoke<null>('plugin:window|minimize', { label: label() }),
   toggleMaximize: () => invoke<null>('plugin:window|toggle_maximize', { label: label() }),
   close: () => invoke<null>('plugin:window|close', { label: label() }),
-  // The Linux web view has no drag-region marker, so the title bar starts moves and double-press maximizes itself.
-  startDragging: () => invoke<null>('plugin:window|start_dragging', { label: label() }),
 };
 
 export function shellConfigUrl(): string | undefined {

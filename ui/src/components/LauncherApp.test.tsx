@@ -30,7 +30,7 @@ describe('LauncherApp start-up', () => {
     fake.handle('refresh_account', () => ({ accessToken: 'at2', clientToken: 'ct', selectedProfile: { id: 'id', name: 'Steve' } }));
     await mount();
     // Strict mode runs effects twice; the start-up still happens once.
-    expect(fake.commands().filter((c) => c !== 'plugin:window|start_dragging')).toEqual([
+    expect(fake.commands()).toEqual([
       'fetch_config', 'load_settings', 'refresh_account', 'save_settings',
     ]);
     expect(screen.getByTestId('launcher-name')).toHaveTextContent('Quarn Launcher');
@@ -60,26 +60,20 @@ describe('LauncherApp start-up', () => {
     expect(useLauncherStore.getState().showAccount).toBe(true);
   });
 
-  it('moves the window from the bar itself only, and toggles maximize on a double press', async () => {
+  it('marks the bar itself as the drag region, and its window buttons call the window operations', async () => {
     const { fake } = startFake();
     await mount();
     const bar = screen.getByTestId('title-bar');
-    const windowCalls = () => fake.commands().filter((c) => c.startsWith('plugin:window'));
-    fireEvent.mouseDown(screen.getByTestId('account-chip'), { button: 0 });
-    fireEvent.mouseDown(screen.getByTitle('Закрыть'), { button: 0 });
-    fireEvent.mouseDown(bar, { button: 2 });
-    expect(windowCalls()).toEqual([]);
-    fireEvent.mouseDown(bar, { button: 0, detail: 1 });
-    fireEvent.mouseDown(bar, { button: 0, detail: 2 });
+    expect(bar).toHaveAttribute('data-quarn-drag-region', 'true');
+    // Only the bar's own surface drags: nothing inside it carries the marker.
+    expect(bar.querySelectorAll('[data-quarn-drag-region]')).toHaveLength(0);
     fireEvent.click(screen.getByTitle('Свернуть'));
     fireEvent.click(screen.getByTitle('Развернуть'));
     fireEvent.click(screen.getByTitle('Закрыть'));
-    expect(windowCalls()).toEqual([
-      'plugin:window|start_dragging',
-      'plugin:window|toggle_maximize',
-      'plugin:window|minimize',
-      'plugin:window|toggle_maximize',
-      'plugin:window|close',
+    expect(fake.calls.filter((c) => c.cmd.startsWith('plugin:window'))).toEqual([
+      { cmd: 'plugin:window|minimize', args: { label: 'main' } },
+      { cmd: 'plugin:window|toggle_maximize', args: { label: 'main' } },
+      { cmd: 'plugin:window|close', args: { label: 'main' } },
     ]);
   });
 

@@ -1,16 +1,20 @@
 import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
+import AccountModal from './account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from './update/LauncherUpdateDialog';
 import SettingsModal from './settings/SettingsModal';
+import SkinCustomizer from './skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
 
 export default function LauncherApp() {
   const showSettings = useLauncherStore((s) => s.showSettings);
   const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
+  const showAccount = useLauncherStore((s) => s.showAccount);
+  const showCustomizeSkin = useLauncherStore((s) => s.showCustomizeSkin);
   // Start-up runs once per page load, also when strict mode runs effects twice.
   const started = useRef(false);
 
@@ -31,6 +35,8 @@ export default function LauncherApp() {
       </div>
       {showSettings && <SettingsModal />}
       {showConsoleOverlay && <ConsoleOverlay />}
+      {showAccount && <AccountModal />}
+      {showCustomizeSkin && <SkinCustomizer />}
       <LauncherUpdateDialog />
     </div>
   );

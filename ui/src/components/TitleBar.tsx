@@ -1,4 +1,4 @@
-import type { MouseEvent, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { appWindow } from '../api/launcherApi';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { PRODUCT_NAME, t } from '../texts';
@@ -6,13 +6,6 @@ import AccountChip from './AccountChip';
 import { CloseIcon, GearIcon, MaximizeIcon, MinimizeIcon } from './icons';
 
 const ignore = () => {};
-
-// A press of the primary button on the bar's own surface moves the window; a double press toggles maximize.
-function onBarMouseDown(event: MouseEvent<HTMLDivElement>) {
-  if (event.button !== 0 || event.target !== event.currentTarget) return;
-  if (event.detail === 2) appWindow.toggleMaximize().catch(ignore);
-  else appWindow.startDragging().catch(ignore);
-}
 
 function BarButton({
   title,
@@ -48,9 +41,10 @@ export default function TitleBar() {
   return (
     <div
       className="drag-region flex h-14 shrink-0 items-center justify-between border-b border-[#2A2A3A80] px-6"
-      data-drag-region="true"
+      // The shell's drag support: a primary press on the bar itself (not on its children) moves the window,
+      // a double press toggles maximize.
+      data-quarn-drag-region="true"
       data-testid="title-bar"
-      onMouseDown={onBarMouseDown}
     >
       <div className="flex items-center gap-3">
         <span className="text-sm font-semibold text-quarn-text" data-testid="launcher-name">

@@ -9,6 +9,7 @@ export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set)
   showCustomizeSkin: false,
   showConsoleOverlay: false,
   minecraftLogs: [],
+  minecraftLogCount: 0,
 
   setShowSettings: (show) => set({ showSettings: show }),
   setShowAccount: (show) => set({ showAccount: show }),
@@ -21,8 +22,11 @@ export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set)
       const logs = s.minecraftLogs;
       if (logs.length > 0 && logs[logs.length - 1] === line) return s;
       const next = [...logs, line];
-      return { minecraftLogs: next.length > MAX_LOG_LINES ? next.slice(next.length - MAX_LOG_LINES) : next };
+      return {
+        minecraftLogs: next.length > MAX_LOG_LINES ? next.slice(next.length - MAX_LOG_LINES) : next,
+        minecraftLogCount: s.minecraftLogCount + 1,
+      };
     }),
 
-  clearMinecraftLogs: () => set({ minecraftLogs: [] }),
+  clearMinecraftLogs: () => set({ minecraftLogs: [], minecraftLogCount: 0 }),
 });

@@ -1,10 +1,35 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
 
+// The log as of the last animation frame: a flood of lines redraws at most once a frame, so the page stays responsive.
+function useLogsPerFrame(): { logs: string[]; first: number } {
+  const snapshot = () => {
+    const s = useLauncherStore.getState();
+    return { logs: s.minecraftLogs, first: s.minecraftLogCount - s.minecraftLogs.length };
+  };
+  const [view, setView] = useState(snapshot);
+  useEffect(() => {
+    let frame = 0;
+    const unsubscribe = useLauncherStore.subscribe(() => {
+      if (frame) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        const next = snapshot();
+        setView((old) => (old.logs === next.logs ? old : next));
+      });
+    });
+    return () => {
+      unsubscribe();
+      cancelAnimationFrame(frame);
+    };
+  }, []);
+  return view;
+}
+
 export default function ConsoleOverlay() {
-  const logs = useLauncherStore((s) => s.minecraftLogs);
+  const { logs, first } = useLogsPerFrame();
   const clear = useLauncherStore((s) => s.clearMinecraftLogs);
   const setShow = useLauncherStore((s) => s.setShowConsoleOverlay);
   const end = useRef<HTMLDivElement>(null);
@@ -35,7 +60,7 @@ export default function ConsoleOverlay() {
           <div className="italic text-quarn-text-muted">{t.console.empty}</div>
         ) : (
           logs.map((line, i) => (
-            <div key={i} className="whitespace-pre-wrap break-all text-[#E0E0E0CC] hover:text-quarn-text" data-testid="console-line">
+            <div key={first + i} className="whitespace-pre-wrap break-all text-[#E0E0E0CC] hover:text-quarn-text" data-testid="console-line">
               {line}
             </div>
           ))

@@ -5,6 +5,7 @@ import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import { RefreshIcon, WarningIcon } from '../icons';
 import ProgressRing from '../progress/ProgressRing';
+import { downloadWithProgress } from './downloadWithProgress';
 import { installerPath } from './installerName';
 
 export default function LauncherUpdateDialog() {
@@ -26,7 +27,7 @@ export default function LauncherUpdateDialog() {
     setPercent(0);
     try {
       const path = installerPath(await launcherApi.getLauncherDir(), offer.downloadUrl);
-      await launcherApi.downloadFile({ url: offer.downloadUrl, destPath: path });
+      await downloadWithProgress({ url: offer.downloadUrl, destPath: path }, setPercent);
       setPercent(100);
       await launcherApi.installLauncherUpdate(path);
       // Stays busy until the backend ends the application.

@@ -1,0 +1,14 @@
+#pragma once
+// The operating system's text for an error code, as UTF-8.
+
+#include <string>
+#include <system_error>
+
+namespace quarn {
+
+// On Windows the codes of std::system_category() are Win32 errors; their text is asked of the system in
+// UTF-16, because the standard library's narrow text is in the ANSI code page (mojibake for a Russian
+// system's messages). Every other code, and every code on Linux, gives the standard library's text.
+std::string system_error_text(const std::error_code& ec);
+
+}  // namespace quarn

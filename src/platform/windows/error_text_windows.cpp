@@ -1,0 +1,11 @@
+#include "platform/error_text.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace quarn {
+
+std::string system_error_text(const std::error_code& ec) {
+    if (ec.category() == std::system_category()) return win::system_message(static_cast<unsigned long>(ec.value()));
+    return ec.message();
+}
+
+}  // namespace quarn

@@ -1,0 +1,186 @@
+// A whole world of fake servers on loopback, for the page's end-to-end runs, the real-window journeys and the
+// demo: the remote configuration, a pack archive, Mojang's and Forge's servers (a game mirror whose Forge
+// installer and game are small Java programs), a Java runtime whose java hands over to the machine's JDK, and
+// the authentication server. Prints one JSON line with the settings that point the launcher here, then serves
+// until its standard input closes.
+//
+//   quarn-test-stack [--assets N] [--launcher-version V] [--pack-version V]
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "game_mirror.hpp"
+#include "java_fixtures.hpp"
+#include "launcher/sha1.hpp"
+#include "temp_dir.hpp"
+#include "zip_maker.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace quarn::test;
+
+namespace {
+
+constexpr const char* kRuntimeManifest = "/v1/packages/71651340afda9fe593026fa7c56b1d9e2dbc1292/manifest.json";
+constexpr const char* kPackId = "quarn-valley";
+constexpr const char* kFakeGameMaven = "com/quarn/stack/fakegame/1.0/fakegame-1.0.jar";
+
+std::string arg_value(int argc, char** argv, const std::string& name, const std::string& fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (name == argv[i]) return argv[i + 1];
+    return fallback;
+}
+
+// The Forge document of the mirror, made to start the fake game: its main class, its jar as a library, and
+// no module path (the mirror's libraries are filler bytes, which Java would refuse as modules).
+json fake_game_forge_document(GameMirror& mirror) {
+    json doc = mirror.forge_document();
+    std::string jar = read_file(fake_game_jar());
+    mirror.put(GameMirror::maven_path(kFakeGameMaven), jar);
+    doc["mainClass"] = "FakeGame";
+    if (doc.contains("arguments") && doc["arguments"].contains("jvm")) doc["arguments"]["jvm"] = json::array();
+    doc["libraries"].push_back({{"name", "com.quarn.stack:fakegame:1.0"},
+                                {"downloads",
+                                 {{"artifact",
+                                   {{"path", kFakeGameMaven},
+                                    {"sha1", quarn::sha1_hex(jar)},
+                                    {"size", jar.size()},
+                                    {"url", mirror.base_url() + GameMirror::maven_path(kFakeGameMaven)}}}}}});
+    return doc;
+}
+
+void serve_runtime(GameMirror& mirror) {
+    std::string java = "#!/bin/sh\nexec '" + jdk_java().string() + "' \"$@\"\n";
+    mirror.put("/runtime/bin/java", java);
+    json files = {{"bin", {{"type", "directory"}}},
+                  {"bin/java",
+                   {{"type", "file"},
+                    {"executable", true},
+                    {"downloads",
+                     {{"raw", {{"sha1", quarn::sha1_hex(java)}, {"size", java.size()}, {"url", mirror.base_url() + "/runtime/bin/java"}}}}}}}};
+    mirror.put(kRuntimeManifest, json{{"files", files}}.dump());
+}
+
+void serve_pack(GameMirror& mirror, const TempDir& dir, const std::string& game_version, const std::string& forge_version) {
+    json mmc = {{"components",
+                 {{{"uid", "net.minecraft"}, {"version", game_version}, {"cachedName", "Minecraft"}},
+                  {{"uid", "net.minecraftforge"}, {"version", forge_version}, {"cachedName", "Forge"}}}},
+                {"formatVersion", 1}};
+    auto zip = make_zip(dir / "pack.zip", {{"mmc-pack.json", mmc.dump(4)},
+                                           {"minecraft/options.txt", "lang:ru_ru\n"},
+                                           {"minecraft/config/quarn.toml", "welcome = true\n"},
+                                           {"minecraft/mods/quarn-core.jar", "not really a mod"}});
+    mirror.put(std::string("/packs/") + kPackId + ".zip", read_file(zip));
+}
+
+void serve_config(GameMirror& mirror, const std::string& launcher_version, const std::string& pack_version) {
+    std::string icons = QUARN_SOURCE_DIR "/icons/";
+    std::string icon = read_file(icons + "128x128.png");
+    for (const char* name : {"sidebar.png", "logo.png"}) mirror.put(std::string("/images/") + name, icon);
+    // A landscape of layered hills for the content view's background.
+    mirror.put("/images/banner.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='1600' height='900' viewBox='0 0 1600 900'>"
+               "<defs><linearGradient id='sky' x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#1b2a3a'/>"
+               "<stop offset='1' stop-color='#3d5a3a'/></linearGradient></defs>"
+               "<rect width='1600' height='900' fill='url(#sky)'/>"
+               "<path d='M0 620 Q300 470 620 600 T1250 560 T1600 600 V900 H0Z' fill='#2f4a2a'/>"
+               "<path d='M0 720 Q400 600 800 710 T1600 690 V900 H0Z' fill='#243a20'/>"
+               "<path d='M0 820 Q500 740 1000 810 T1600 800 V900 H0Z' fill='#1a2a17'/></svg>");
+    std::string base = mirror.base_url();
+    json config = {
+        {"launcher_name", "Quarn Launcher"},
+        {"launcher_version", launcher_version},
+        {"launcher_download_url", base + "/updates/QuarnLauncherSetup.bin"},
+        {"server_packs",
+         {{{"id", kPackId},
+           {"name", "Quarn Valley"},
+           {"version", pack_version},
+           {"download_url", base + "/packs/" + kPackId + ".zip"},
+           {"modloader", "Forge"},
+           {"mc_version", mirror.options().game_version},
+           {"assets",
+            {{"sidebar_icon", base + "/images/sidebar.png"},
+             {"background_banner", base + "/images/banner.svg"},
+             {"main_logo", base + "/images/logo.png"}}}}}},
+        {"news", {{{"title", "Открытие сезона"}, {"description", "Новый мир уже ждёт"}, {"url", "https://quarncraft.test/news"}}}},
+    };
+    mirror.put("/config.json", config.dump());
+}
+
+// The authentication server runs as its own process; answers its port.
+pid_t start_auth_server(const std::string& user, int* port) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Node makes the pipes it inherits non-blocking; keep it off ours.
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::string script = QUARN_SOURCE_DIR "/tests/fixtures/stack/auth-server.mjs";
+        execlp("node", "node", script.c_str(), "--user", user.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    *port = std::atoi(line.c_str());
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    GameMirror::Options options;
+    options.asset_objects = std::stoul(arg_value(argc, argv, "--assets", "40"));
+    GameMirror mirror(options);
+    mirror.set_forge_document(fake_game_forge_document(mirror));
+    serve_runtime(mirror);
+
+    TempDir dir;
+    serve_pack(mirror, dir, options.game_version, options.forge_version);
+    serve_config(mirror, arg_value(argc, argv, "--launcher-version", "0.2.0"), arg_value(argc, argv, "--pack-version", "1.0.0"));
+
+    // The agent the launcher ships beside its executable; quarn-ipc reads it from QUARN_RESOURCE_DIR.
+    fs::path resources = dir / "resources";
+    fs::create_directories(resources);
+    fs::copy_file(fake_agent_jar(), resources / "Tolm-2.6.3.jar");
+
+    const std::string username = "player@quarncraft.test", password = "correct horse", player = "Kestrel";
+    int auth_port = 0;
+    pid_t auth = start_auth_server(username + ":" + password + ":" + player, &auth_port);
+    if (auth <= 0 || auth_port <= 0) {
+        std::cerr << "quarn-test-stack: the authentication server did not start\n";
+        return 1;
+    }
+
+    json env = mirror.host_env();
+    env["QUARN_AUTH_SERVER"] = "http://127.0.0.1:" + std::to_string(auth_port);
+    env["QUARN_CONFIG_URL"] = mirror.base_url() + "/config.json";
+    env["QUARN_RESOURCE_DIR"] = resources.string();
+    json info = {{"env", env},
+                 {"config_url", mirror.base_url() + "/config.json"},
+                 {"pack_id", kPackId},
+                 {"account", {{"username", username}, {"password", password}, {"name", player}}}};
+    std::cout << info.dump() << std::endl;
+
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    kill(auth, SIGTERM);
+    return 0;
+}
