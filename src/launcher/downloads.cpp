@@ -33,8 +33,10 @@ fs::path temporary_path_for(const fs::path& target) {
         std::random_device random;
         return (std::uint64_t{random()} << 32) ^ random();
     }();
-    auto name = target.filename().string();
-    return target.parent_path() / fmt::format(".{}.{:016x}-{}.part", name, stamp, counter++);
+    fs::path name(".");
+    name += target.filename().native();  // native: a Windows name need not fit the narrow code page
+    name += fmt::format(".{:016x}-{}.part", stamp, counter++);
+    return target.parent_path() / name;
 }
 
 std::error_code last_io_error() {
@@ -103,25 +105,41 @@ Result<json> fetch_json(const std::string& url) {
     return value;
 }
 
-bool cached_file_usable(const fs::path& path, const FileCheck& check) {
+namespace {
+
+enum class Cached { usable, missing, wrong_size };
+
+Cached cached_state(const fs::path& path, const FileCheck& check) {
     std::error_code ec;
     auto status = fs::status(path, ec);
-    if (!fs::exists(status)) return false;
+    if (!fs::exists(status)) return Cached::missing;
     if (check.size && fs::is_regular_file(status)) {
         auto size = fs::file_size(path, ec);
-        if (ec || size != *check.size) return false;
+        if (ec || size != *check.size) return Cached::wrong_size;
     }
-    return true;
+    return Cached::usable;
+}
+
+}  // namespace
+
+bool cached_file_usable(const fs::path& path, const FileCheck& check) {
+    return cached_state(path, check) == Cached::usable;
 }
 
 Result<void> download_to_file(const std::string& url, const fs::path& path, ProgressTracker& tracker,
                               const FileCheck& check, const ChunkObserver& on_chunk) {
-    if (path.has_parent_path()) ensure_dir(path.parent_path());
-    if (cached_file_usable(path, check)) return {};
-    {
-        // A file of the wrong size is not trusted: it goes, so a failed fetch cannot leave it to a later launch.
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+    switch (cached_state(path, check)) {
+        case Cached::usable:
+            return {};
+        case Cached::wrong_size: {
+            // Not trusted: it goes, so a failed fetch cannot leave it to a later launch.
+            std::error_code ec;
+            fs::remove(path, ec);
+            break;
+        }
+        case Cached::missing:
+            if (path.has_parent_path()) ensure_dir(path.parent_path());
+            break;
     }
 
     PartFile part(path);

@@ -65,7 +65,7 @@ struct LaunchWorld {
                    {"sha1", sha1_hex(game_jar)},
                    {"size", game_jar.size()}}}}}}}},
         };
-        test::FakeInstallerSpec installer;
+        test::FakeInstaller installer;
         installer.game_version = "1.20.1";
         installer.forge_version = "47.2.0";
         installer.version_json = forge.dump();

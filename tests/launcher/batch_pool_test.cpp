@@ -20,7 +20,7 @@ TEST(BatchPool, RunsEveryJobWithBoundedConcurrencyBatchAfterBatch) {
                 int seen = most.load();
                 while (now > seen && !most.compare_exchange_weak(seen, now)) {
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 --running;
                 ++done;
                 if (i == 3) throw std::runtime_error("a failing job ends silently");

@@ -39,8 +39,7 @@ TEST(ForgeVersionDocument, ReadFromTheCachedInstallerJar) {
          "invalid Zip archive: Not a zip archive"},
         {"not UTF-8", zip_with({{"version.json", "{\"a\":\"\xff\"}"}}), "stream did not contain valid UTF-8"},
         {"not JSON", zip_with({{"version.json", "{\"a\":"}}),
-         "parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', "
-         "'{', or a literal"},
+         "EOF while parsing a value at line 1 column 5"},
     };
     for (const auto& row : rows) {
         fs::remove(jar);

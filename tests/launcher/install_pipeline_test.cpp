@@ -264,10 +264,10 @@ TEST_F(LoopbackPipeline, InstallerFailuresEndTheLaunchWithTheirTexts) {
         {"no such program", 0, "", (data.path() / "no-java").string(), "No such file or directory"},
     };
     for (const auto& row : rows) {
-        test::FakeInstallerSpec spec;
-        spec.exit_code = row.exit_code;
-        spec.stderr_bytes = row.err;
-        mirror.set_installer(spec);
+        test::FakeInstaller installer;
+        installer.exit_code = row.exit_code;
+        installer.stderr_bytes = row.err;
+        mirror.set_installer(installer);
         fs::remove(cache / "installers/1.20.1-47.2.0-installer.jar");
         auto req = request(row.java);
         auto failed = install_game_version(req);

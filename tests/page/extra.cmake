@@ -15,4 +15,10 @@ if(TARGET quarn-launcher)
             bash ${PROJECT_SOURCE_DIR}/tests/window/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
             ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/page_window.test.mjs)
   set_tests_properties(page.window PROPERTIES LABELS "page;window" TIMEOUT 300 RUN_SERIAL TRUE)
+  # Sign-in and the 3-D skin preview in the window, against the loopback authentication server.
+  add_test(NAME page.window.account
+    COMMAND ${QUARN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
+            bash ${PROJECT_SOURCE_DIR}/tests/window/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
+            ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/account_window.test.mjs)
+  set_tests_properties(page.window.account PROPERTIES LABELS "page;window" TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -41,13 +41,14 @@ std::string arg_value(int argc, char** argv, const std::string& name, const std:
 }
 
 // The Forge document of the mirror, made to start the fake game: its main class, its jar as a library, and
-// no module path (the mirror's libraries are filler bytes, which Java would refuse as modules).
+// a plain class path in place of the module path (the mirror's libraries are filler bytes, which Java would
+// refuse as modules).
 json fake_game_forge_document(GameMirror& mirror) {
     json doc = mirror.forge_document();
     std::string jar = read_file(fake_game_jar());
     mirror.put(GameMirror::maven_path(kFakeGameMaven), jar);
     doc["mainClass"] = "FakeGame";
-    if (doc.contains("arguments") && doc["arguments"].contains("jvm")) doc["arguments"]["jvm"] = json::array();
+    if (doc.contains("arguments") && doc["arguments"].contains("jvm")) doc["arguments"]["jvm"] = json::array({"-cp", "${classpath}"});
     doc["libraries"].push_back({{"name", "com.quarn.stack:fakegame:1.0"},
                                 {"downloads",
                                  {{"artifact",

@@ -36,16 +36,16 @@ std::string hex(const std::string& bytes) {
 
 }  // namespace
 
-std::string fake_forge_installer_jar(const FakeInstallerSpec& spec) {
-    const std::string properties = fmt::format("game={}\nforge={}\nexit={}\nstderrHex={}\n", spec.game_version,
-                                               spec.forge_version, spec.exit_code, hex(spec.stderr_bytes));
+std::string fake_forge_installer_jar(const FakeInstaller& installer) {
+    const std::string properties = fmt::format("game={}\nforge={}\nexit={}\nstderrHex={}\n", installer.game_version,
+                                               installer.forge_version, installer.exit_code, hex(installer.stderr_bytes));
     TempDir dir;
     return read_file(make_zip(dir / "installer.jar",
                               {
                                   {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: FakeForgeInstaller\r\n\r\n"},
                                   {"FakeForgeInstaller.class", installer_class()},
                                   {"fake.properties", properties},
-                                  {"version.json", spec.version_json},
+                                  {"version.json", installer.version_json},
                               }));
 }
 

@@ -8,7 +8,7 @@
 
 namespace quarn::test {
 
-struct FakeInstallerSpec {
+struct FakeInstaller {
     std::string game_version = "1.20.1";
     std::string forge_version = "47.2.0";
     std::string version_json = "{}";  // the Forge version document inside the jar
@@ -17,6 +17,6 @@ struct FakeInstallerSpec {
 };
 
 // The jar's bytes. Throws when the JDK cannot compile the program.
-std::string fake_forge_installer_jar(const FakeInstallerSpec& spec);
+std::string fake_forge_installer_jar(const FakeInstaller& installer);
 
 }  // namespace quarn::test

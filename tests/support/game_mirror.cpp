@@ -193,12 +193,12 @@ void GameMirror::build() {
     set_version_document(version_document_);
 }
 
-void GameMirror::set_installer(FakeInstallerSpec spec) {
-    spec.game_version = options_.game_version;
-    spec.forge_version = options_.forge_version;
-    spec.version_json = forge_document_.dump();
-    options_.installer = spec;
-    put(installer_path(), fake_forge_installer_jar(spec));
+void GameMirror::set_installer(FakeInstaller installer) {
+    installer.game_version = options_.game_version;
+    installer.forge_version = options_.forge_version;
+    installer.version_json = forge_document_.dump();
+    options_.installer = installer;
+    put(installer_path(), fake_forge_installer_jar(installer));
 }
 
 void GameMirror::set_forge_document(json document) {

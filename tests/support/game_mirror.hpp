@@ -33,7 +33,7 @@ public:
         std::vector<nlohmann::json> extra_game_libraries;  // appended to the game document's libraries
         bool keep_alive = false;  // serve many requests per connection (benchmarks)
         int response_delay_ms = 0;  // each answer waits this long first (a slow link, where netem is missing)
-        FakeInstallerSpec installer;  // its versions and version_json are filled in by the mirror
+        FakeInstaller installer;  // its versions and version_json are filled in by the mirror
     };
 
     GameMirror();
@@ -72,8 +72,8 @@ public:
 
     // Replaces the version document served (digest of the manifest entry updated).
     void set_version_document(nlohmann::json document);
-    // Rebuilds the installer jar with another spec (for failing installers).
-    void set_installer(FakeInstallerSpec spec);
+    // Rebuilds the installer jar with another installer (for failing installers).
+    void set_installer(FakeInstaller installer);
     // Replaces the Forge version document that the installer jar carries (and rebuilds the jar).
     void set_forge_document(nlohmann::json document);
 

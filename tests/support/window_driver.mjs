@@ -1,5 +1,5 @@
 // Helpers of the real-window tests: waiting, WebKitWebDriver requests and the X window's state.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import net from "node:net";
 
 export const kWindowTitle = "Quarn Launcher";
@@ -63,4 +63,16 @@ export function windowProperty(name, title = kWindowTitle) {
 export function screenSize() {
   const info = xwininfo("-root");
   return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
+}
+
+// Starts WebKitWebDriver on a free loopback port with the given environment; answers the process and its address.
+export async function startWebDriver(env) {
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}`;
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, ...env },
+  });
+  await waitFor("WebKitWebDriver", async () => (await webDriverRequest(url, "GET", "/status")).ready);
+  return { driver, url };
 }

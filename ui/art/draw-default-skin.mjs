@@ -1,6 +1,7 @@
 // Draws the built-in player skin (64 x 64, classic arms) as an indexed-colour PNG and prints the page module.
 // Run: node art/draw-default-skin.mjs > src/components/skin/defaultSkin.ts
-import { crc32, deflateSync } from 'node:zlib';
+import { deflateSync } from 'node:zlib';
+import { PNG_SIGNATURE, pngChunk } from './png.mjs';
 
 const shades = {
   hair: ['#3B2412', '#4A2E17', '#2F1C0E'],
@@ -71,15 +72,6 @@ box(32, 48, 4, 12, 4, armFaces);
 // The outer layer is empty but for the cuff of the right sleeve.
 fill(40, 36 + 3, 16, 1, 'shirt');
 
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'ascii');
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 const ihdr = Buffer.alloc(13);
 ihdr.writeUInt32BE(64, 0);
 ihdr.writeUInt32BE(64, 4);
@@ -87,12 +79,12 @@ ihdr.set([8, 3, 0, 0, 0], 8);
 const rows = Buffer.alloc(64 * 65);
 for (let y = 0; y < 64; y += 1) rows.set(pixels.subarray(y * 64, y * 64 + 64), y * 65 + 1);
 const png = Buffer.concat([
-  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-  chunk('IHDR', ihdr),
-  chunk('PLTE', Buffer.from(palette.flat())),
-  chunk('tRNS', Buffer.from([0])),
-  chunk('IDAT', deflateSync(rows, { level: 9 })),
-  chunk('IEND', Buffer.alloc(0)),
+  PNG_SIGNATURE,
+  pngChunk('IHDR', ihdr),
+  pngChunk('PLTE', Buffer.from(palette.flat())),
+  pngChunk('tRNS', Buffer.from([0])),
+  pngChunk('IDAT', deflateSync(rows, { level: 9 })),
+  pngChunk('IEND', Buffer.alloc(0)),
 ]);
 
 process.stdout.write(

@@ -13,6 +13,8 @@ export const haveRealBackend = existsSync(QUARN_IPC);
 export interface IpcHost {
   calls: Array<{ cmd: string; args: unknown }>;
   attach(page: Page, configUrl: string): Promise<void>;
+  // Settles with the exit code once the host has ended (the application may end itself, as after an update).
+  exited: Promise<number | null>;
   close(): Promise<void>;
 }
 
@@ -32,6 +34,9 @@ export function startIpcHost(env: Record<string, string>): IpcHost {
     }
   });
   child.stderr.on('data', () => {});
+  // A host that ended itself must not take the test run down with a broken pipe.
+  child.stdin.on('error', () => {});
+  const exited = new Promise<number | null>((done) => child.once('exit', (code) => done(code)));
 
   return {
     calls,
@@ -67,12 +72,12 @@ export function startIpcHost(env: Record<string, string>): IpcHost {
         };
       }, configUrl);
     },
+    exited,
     close() {
-      return new Promise((done) => {
-        child.once('exit', () => done());
-        child.stdin.end(`${JSON.stringify({ exit: true })}\n`);
-        setTimeout(() => child.kill('SIGKILL'), 5000).unref();
-      });
+      if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+      child.stdin.end(`${JSON.stringify({ exit: true })}\n`);
+      setTimeout(() => child.kill('SIGKILL'), 5000).unref();
+      return exited.then(() => {});
     },
   };
 }

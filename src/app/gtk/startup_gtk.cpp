@@ -68,7 +68,7 @@ bool handle_command(Request request) {
 
 AppConfig context_builder() { return generate_context(embedded_page_files(), window_icon_png()); }
 
-// A missing or uncopyable agent jar is silent here; the launch reports it when it needs the jar.
+// A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
 void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
 
 void run_application(int argc, char** argv) {

@@ -50,7 +50,7 @@ const step = async (work: () => void) =>
 describe('the update dialog', () => {
   it.each([
     { why: 'no offer', launcherUpdate: null },
-    { why: 'an offer not available', launcherUpdate: { ...offer, available: false } },
+    { why: 'an offer not available', launcherUpdate: { ...offer, available: false } as never },
   ])('draws nothing with $why', ({ launcherUpdate }) => {
     installFake();
     // An offer that is not available cannot be typed; the dialog must still draw nothing for it.
