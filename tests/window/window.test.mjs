@@ -400,6 +400,8 @@ describe("the window", () => {
        document.body.appendChild(bar);`,
     );
     const doublePress = async (selector) => {
+      // Apart by more than the double-click time, so each pair counts as a double press of its own.
+      await sleep(700);
       const element = await inSession("POST", "/element", { using: "css selector", value: selector });
       const origin = { "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] };
       const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
@@ -410,7 +412,7 @@ describe("the window", () => {
       await inSession("DELETE", "/actions");
     };
     await doublePress("#quarn-test-bar-button");
-    await sleep(500);
+    await sleep(700);
     assert.equal(windowGeometry().width, 1280, "a press on a child does not toggle");
     await doublePress("#quarn-test-bar");
     await waitFor("maximized by the drag region", () => windowGeometry().width === screen.width);
@@ -450,7 +452,8 @@ describe("the window", () => {
     const pids = launcherPids();
     assert.equal(pids.length, 1);
     await run("window.__QUARN_IPC__.invoke('test_sleep', { ms: 10000 }); return null");
-    await run("window.__QUARN_IPC__.invoke('test_exit', { code: 7 }); return null");
+    // Asked for after the script has returned, so the driver's answer is not cut off by the exit.
+    await run("setTimeout(() => window.__QUARN_IPC__.invoke('test_exit', { code: 7 }), 300); return null");
     await waitFor("the process to end", () => processEnded(pids[0]), 5000);
     await waitFor("the exit code", () => exitCodes().length === 2);
     assert.deepEqual(exitCodes(), ["0", "7"]);

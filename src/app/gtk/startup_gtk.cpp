@@ -1,4 +1,3 @@
-#include <gio/gio.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "app/test_commands.hpp"
 #include "launcher/agent_jar.hpp"
 #include "lib/settings.hpp"
+#include "platform/opener.hpp"
 
 namespace quarn {
 
@@ -56,14 +56,6 @@ AppConfig build_config_on_thread() {
     return *job.config;
 }
 
-// Web links the page asks to open outside the window: the system's handler for the address, no shell.
-void open_with_system(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        if (error != nullptr) g_error_free(error);
-    }
-}
-
 // The launcher's commands, and the test rows when they are switched on.
 bool handle_command(Request request) {
     auto tests = test_command_table();
@@ -81,7 +73,7 @@ void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
 
 void run_application(int argc, char** argv) {
     ShellOptions options;
-    options.open_link = open_with_system;
+    options.opener = make_system_opener();
     options.setup_hook = on_app_setup;
     options.command_handler = handle_command;
     options.config_url = remote_config_url();
