@@ -9,7 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { freePort, sleep, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
+import { sleep, startWebDriver, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
@@ -42,13 +42,7 @@ before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   stack = spawn(stackPath, [], { stdio: ["pipe", "pipe", "inherit"] });
   info = JSON.parse(await new Promise((resolve) => readline.createInterface({ input: stack.stdout }).once("line", resolve)));
-  const port = await freePort();
-  driverUrl = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: { ...process.env, ...info.env, APPDATA: path.join(tmp, "appdata"), FAKE_GAME_EXIT: "3" },
-  });
-  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  ({ driver, url: driverUrl } = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata"), FAKE_GAME_EXIT: "3" }));
   const created = await wd("POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
   });
