@@ -57,7 +57,8 @@ describe('the account dialog', () => {
     await screenshot(page, 'account-form');
     await signIn(page, 'kestrel', 'wrong');
     await expect.poll(() => page.getByTestId('auth-error').textContent()).toBe(WRONG);
-    expect(await page.getByTestId('password-field').inputValue()).toBe('');
+    // Emptied when the sign-in has ended, which is just after the error is stored.
+    await expect.poll(() => page.getByTestId('password-field').inputValue()).toBe('');
     expect(await page.getByTestId('login-field').inputValue()).toBe('kestrel');
     expect(await page.getByTestId('sign-in-button').isDisabled()).toBe(true);
     await screenshot(page, 'account-wrong-password');

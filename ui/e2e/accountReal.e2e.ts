@@ -70,7 +70,8 @@ describe.skipIf(!haveRealBackend || !haveStack)('the account and the customizer 
     const { username, password, name } = stack.account;
     await signIn(page, username, 'wrong');
     await expect.poll(() => page.getByTestId('auth-error').textContent()).toBe('Invalid credentials. Invalid username or password.');
-    expect(await page.getByTestId('password-field').inputValue()).toBe('');
+    // Emptied when the sign-in has ended, which is just after the error is stored.
+    await expect.poll(() => page.getByTestId('password-field').inputValue()).toBe('');
     await screenshot(page, 'real-account-wrong-password');
 
     await page.getByTestId('password-field').fill(password);
