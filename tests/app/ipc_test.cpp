@@ -28,6 +28,43 @@ TEST(Ipc, AnswersTheDataFolderFromAppdata) {
     EXPECT_EQ(ipc.call("get_launcher_dir")["ok"], (dir.path() / ".quarn_launcher").string());
 }
 
+// The argument rules as the page meets them, on commands of every kind, before any body runs.
+TEST(Ipc, RejectsBadArgumentsWithTheReadersTexts) {
+    test::TempDir dir;
+    IpcClient ipc({{"APPDATA", dir.path().string()}});
+    struct Row {
+        const char* cmd;
+        nlohmann::json args;
+        const char* error;
+    } rows[] = {
+        {"get_instance_info", nlohmann::json::object(),
+         "invalid args `instanceId` for command `get_instance_info`: command get_instance_info missing required key instanceId"},
+        {"get_instance_info", {{"instanceId", 5}},
+         "invalid args `instanceId` for command `get_instance_info`: invalid type: integer `5`, expected a string"},
+        {"get_instance_info", {{"instanceId", nullptr}},
+         "invalid args `instanceId` for command `get_instance_info`: invalid type: null, expected a string"},
+        {"get_instance_info", "pack",
+         "invalid args `instanceId` for command `get_instance_info`: command get_instance_info missing required key instanceId"},
+        {"backup_selected", {{"instanceId", "p"}, {"items", {"a", 1}}},
+         "invalid args `items` for command `backup_selected`: invalid type: integer `1`, expected a string"},
+        {"save_settings", {{"settings", {{"nickname", "P"}, {"minMemory", 4294967296}}}},
+         "invalid args `settings` for command `save_settings`: invalid value: integer `4294967296`, expected u32"},
+        // Asynchronous commands answer their argument errors from their task.
+        {"extract_zip", {{"instanceId", "p"}},
+         "invalid args `zipPath` for command `extract_zip`: command extract_zip missing required key zipPath"},
+        {"launch_minecraft", {{"params", nlohmann::json::object()}},
+         "invalid args `params` for command `launch_minecraft`: missing field `instanceId`"},
+        {"upload_cape", {{"accessToken", "t"}, {"uuid", "u"}, {"fileBytes", {0, 256}}},
+         "invalid args `fileBytes` for command `upload_cape`: invalid value: integer `256`, expected u8"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ipc.call(row.cmd, row.args)["err"], row.error) << row.cmd;
+    EXPECT_EQ(ipc.wait_answer(ipc.send_raw("get_instance_info", "AAEC"))["err"],
+              "invalid args `instanceId` for command `get_instance_info`: command get_instance_info expected a value for "
+              "key instanceId but the IPC call used a bytes payload");
+    EXPECT_EQ(ipc.call("load_settings", {{"unrelated", true}})["ok"]["nickname"], "Player");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".quarn_launcher" / "settings.json"));
+}
+
 TEST(Ipc, ExitsWhenInputClosesOrOnRequest) {
     {
         IpcClient ipc;

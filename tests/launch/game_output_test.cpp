@@ -170,19 +170,23 @@ TEST(LogTail, TailerMakesALastPassAfterTheExit) {
     TailFixture f;
     auto app = std::make_shared<test::RecordingShell>();
     std::atomic<bool> exited{false};
-    auto started_at = std::chrono::steady_clock::now();
     // File times come from a coarser clock than now(): a launch a moment ago keeps the test off that edge.
     auto launch = fs::file_time_type::clock::now() - std::chrono::seconds(1);
     std::thread tailer([&] { tail_latest_log(app, exited, f.log, launch); });
     append(f.log, "while running\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // A pass every 300 ms picks it up while the game runs.
+    for (int i = 0; i < 250 && output_lines(*app).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(output_lines(*app), Lines{"while running"});
     // Written just before the exit is seen: only the last pass can send it.
     append(f.log, "at exit\nunfinished");
+    auto flagged_at = std::chrono::steady_clock::now();
     exited.store(true);
     tailer.join();
+    // It waits 400 ms after seeing the flag, makes its last pass and ends.
+    auto ended_after = std::chrono::steady_clock::now() - flagged_at;
+    EXPECT_GE(ended_after, std::chrono::milliseconds(400));
+    EXPECT_LT(ended_after, std::chrono::seconds(3));
     EXPECT_EQ(output_lines(*app), (Lines{"while running", "at exit"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(3));
 }
 
 }  // namespace

@@ -22,3 +22,12 @@ if(TARGET quarn-launcher)
             ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/account_window.test.mjs)
   set_tests_properties(page.window.account PROPERTIES LABELS "page;window" TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
+# A player's road in the real window against the loopback stack: sign in, install, play, console.
+if(TARGET quarn-launcher AND TARGET quarn-test-stack)
+  add_test(NAME page.play_window
+    COMMAND ${QUARN_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
+            bash ${PROJECT_SOURCE_DIR}/tests/window/run_window_tests.sh $<TARGET_FILE:quarn-launcher>
+            ${CMAKE_BINARY_DIR}/test-artifacts ${CMAKE_CURRENT_LIST_DIR}/play_window.test.mjs)
+  set_tests_properties(page.play_window PROPERTIES LABELS "page;window" TIMEOUT 300 RUN_SERIAL TRUE
+    ENVIRONMENT "QUARN_TEST_STACK=$<TARGET_FILE:quarn-test-stack>")
+endif()

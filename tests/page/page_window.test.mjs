@@ -148,7 +148,7 @@ describe("the page in the window", () => {
     await press("[data-testid=account-chip]", 2);
     await sleep(500);
     assert.equal(windowGeometry().width, 1280);
-    // The chip opened the account dialog, whose backdrop covers the title bar: close it first.
+    // The chip's own press opened the account dialog, which covers the bar: close it first.
     await waitFor("the account dialog", () => text("[data-testid=account-dialog]"));
     await run("document.querySelector('[data-testid=account-close]').click(); return null");
     await waitFor("the dialog to go", async () => !(await text("[data-testid=account-dialog]")));

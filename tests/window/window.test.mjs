@@ -7,41 +7,13 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { freePort, kWindowTitle, sleep, waitFor } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
-const kTitle = "Quarn Launcher";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, check, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once("error", reject);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
+const kTitle = kWindowTitle;
 
 // ---- fixtures: a loopback site of another origin, a recorder for links the system opens ----
 
@@ -400,6 +372,8 @@ describe("the window", () => {
        document.body.appendChild(bar);`,
     );
     const doublePress = async (selector) => {
+      // Apart by more than the double-click time, so each pair counts as a double press of its own.
+      await sleep(700);
       const element = await inSession("POST", "/element", { using: "css selector", value: selector });
       const origin = { "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] };
       const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
@@ -410,7 +384,7 @@ describe("the window", () => {
       await inSession("DELETE", "/actions");
     };
     await doublePress("#quarn-test-bar-button");
-    await sleep(500);
+    await sleep(700);
     assert.equal(windowGeometry().width, 1280, "a press on a child does not toggle");
     await doublePress("#quarn-test-bar");
     await waitFor("maximized by the drag region", () => windowGeometry().width === screen.width);
@@ -450,7 +424,8 @@ describe("the window", () => {
     const pids = launcherPids();
     assert.equal(pids.length, 1);
     await run("window.__QUARN_IPC__.invoke('test_sleep', { ms: 10000 }); return null");
-    await run("window.__QUARN_IPC__.invoke('test_exit', { code: 7 }); return null");
+    // Asked for after the script has returned, so the driver's answer is not cut off by the exit.
+    await run("setTimeout(() => window.__QUARN_IPC__.invoke('test_exit', { code: 7 }), 300); return null");
     await waitFor("the process to end", () => processEnded(pids[0]), 5000);
     await waitFor("the exit code", () => exitCodes().length === 2);
     assert.deepEqual(exitCodes(), ["0", "7"]);

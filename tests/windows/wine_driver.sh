@@ -44,7 +44,13 @@ case "${1:-}" in
     export QUARN_FRESH_WINE_PREFIX=1
     # As on a Russian player's Windows: Russian system messages, ANSI code page 1251.
     export LOCPATH="$QUARN_WINDOWS_BUILD_DIR/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
-    exec timeout 240 "$wine" "$exe" --gtest_color=no "$@"
+    # Output goes through a file: processes that wine starts on the way (its desktop among them) live on
+    # and would keep CTest's pipe open after the tests have ended.
+    log="$QUARN_WINDOWS_BUILD_DIR/$(basename "$exe" .exe).log"
+    status=0
+    timeout 240 "$wine" "$exe" --gtest_color=no "$@" >"$log" 2>&1 </dev/null || status=$?
+    cat "$log"
+    exit "$status"
     ;;
   stop)
     "$wineserver" -k 2>/dev/null || true

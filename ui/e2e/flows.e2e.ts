@@ -181,6 +181,34 @@ describe('pack flows', () => {
   });
 });
 
+describe('signing in to play', () => {
+  it('ВОЙТИ opens the account dialog with the sign-in text, and signing in saves the account', async () => {
+    const page = await open({ instances: { valley: { installed: true, recorded: '1.2.0' } }, settings: {} });
+    await page.evaluate(() => {
+      const fake = (window as unknown as { __fake: FakeInPage }).__fake;
+      fake.handle('authenticate', () => ({ accessToken: 'at-9', clientToken: 'ct-9', selectedProfile: { id: 'uuid-9', name: 'steve' } }));
+    });
+    await expect.poll(() => button(page).textContent()).toBe('ВОЙТИ');
+    await button(page).click();
+    await page.getByTestId('account-dialog').waitFor();
+    expect(await page.getByTestId('error-text').textContent()).toBe('Войдите в аккаунт, чтобы играть (нажмите на имя в шапке).');
+    expect(await flowCommands(page)).not.toContain('launch_minecraft');
+    await page.getByTestId('login-field').fill('steve');
+    await page.getByTestId('password-field').fill('secret');
+    await page.getByTestId('password-field').press('Enter');
+    await page.getByTestId('account-card').waitFor();
+    await screenshot(page, 'account-signed-in');
+    await page.getByTestId('account-close').click();
+    expect(await page.getByTestId('account-label').textContent()).toBe('steve');
+    // The refused start stays an error until the next start of the launcher derives the state anew.
+    expect(await button(page).textContent()).toBe('ОШИБКА');
+    const saved = (await calls(page)).filter((c) => c.cmd === 'save_settings').map((c) => c.args.settings as Record<string, string>);
+    expect(saved.at(-1)).toMatchObject({ accountName: 'steve', accountId: 'uuid-9', accessToken: 'at-9' });
+    expect(JSON.stringify(saved)).not.toContain('secret');
+    await page.close();
+  });
+});
+
 describe('settings and console', () => {
   it('saves memory, console switch and arguments; cancel changes nothing', async () => {
     const page = await open();

@@ -1,4 +1,3 @@
-#include <gio/gio.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -12,7 +11,9 @@
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
 #include "app/test_commands.hpp"
+#include "launcher/agent_jar.hpp"
 #include "lib/settings.hpp"
+#include "platform/opener.hpp"
 
 namespace quarn {
 
@@ -55,14 +56,6 @@ AppConfig build_config_on_thread() {
     return *job.config;
 }
 
-// Web links the page asks to open outside the window: the system's handler for the address, no shell.
-void open_with_system(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        if (error != nullptr) g_error_free(error);
-    }
-}
-
 // The launcher's commands, and the test rows when they are switched on.
 bool handle_command(Request request) {
     auto tests = test_command_table();
@@ -71,19 +64,16 @@ bool handle_command(Request request) {
     return dispatch_command(std::move(request));
 }
 
-// The agent jar's copy into the data folder lands with the launch work; until then this step has
-// nothing to do. Its outcome is never looked at.
-void ensure_agent_jar_step(const AppHandle&) {}
-
 }  // namespace
 
 AppConfig context_builder() { return generate_context(embedded_page_files(), window_icon_png()); }
 
-void on_app_setup(const AppHandle& app) { ensure_agent_jar_step(app); }
+// A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
+void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
 
 void run_application(int argc, char** argv) {
     ShellOptions options;
-    options.open_link = open_with_system;
+    options.opener = make_system_opener();
     options.setup_hook = on_app_setup;
     options.command_handler = handle_command;
     options.config_url = remote_config_url();

@@ -11,7 +11,6 @@
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
 #include "lib/settings.hpp"
-#include "platform/environment.hpp"
 
 namespace quarn {
 
@@ -117,6 +116,7 @@ struct WindowShell::State {
     Result<void> create_window();
     void serve_page();
     void window_command(WindowCommand command);
+    bool pointer_button_down(guint button) const;
     void quit(int code);
 
     // ---- bridge ----
@@ -176,8 +176,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     bool outside = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                    (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
     bool primary = webkit_navigation_action_get_mouse_button(action) <= 1;
-    if (link && outside && primary && is_web_link(address) && state->options.open_link)
-        state->options.open_link(std::string(address));
+    if (link && outside && primary && is_web_link(address) && state->options.opener)
+        (void)state->options.opener->open_url(std::string(address));  // a handler that fails shows nothing
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -360,6 +360,15 @@ void State::serve_page() {
     webkit_web_view_load_uri(view, (std::string(kPageOrigin) + std::string(config.window.entry)).c_str());
 }
 
+bool State::pointer_button_down(guint button) const {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (gdk_window == nullptr || button < 1 || button > 5) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+}
+
 void State::window_command(WindowCommand command) {
     if (window == nullptr) return;
     GtkWindow* w = GTK_WINDOW(window);
@@ -371,8 +380,9 @@ void State::window_command(WindowCommand command) {
             break;
         case WindowCommand::close: gtk_window_close(w); break;
         case WindowCommand::start_dragging:
-            // Only while the press that asked for it is still held; otherwise there is nothing to drag.
-            if (press.held)
+            // Only while the press that asked for it is still held, by the pointer itself: a move started
+            // after the release would leave the window stuck to the pointer.
+            if (press.held && pointer_button_down(press.button))
                 gtk_window_begin_move_drag(w, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
                                            static_cast<gint>(press.y_root), press.time);
             break;
@@ -483,6 +493,8 @@ void WindowShell::exit(int code) {
         if (auto shell = weak.lock()) shell->state_->quit(code);
     });
 }
+
+Opener* WindowShell::opener() { return state_->options.opener.get(); }
 
 std::filesystem::path WindowShell::resource_dir() const { return resource_folder(); }
 

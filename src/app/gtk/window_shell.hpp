@@ -11,6 +11,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/result.hpp"
 #include "lib/shell.hpp"
+#include "platform/opener.hpp"
 
 namespace quarn {
 
@@ -19,8 +20,9 @@ struct ShellOptions {
     std::function<bool(Request)> command_handler;
     // Runs once after the window exists.
     std::function<void(const AppHandle&)> setup_hook;
-    // Opens a web address with the system's handler (links the page asks to open outside the window).
-    std::function<void(const std::string&)> open_link;
+    // Opens web addresses and shows folders: the links the page asks to open outside the window, and the
+    // opener the commands reach through the application handle.
+    std::unique_ptr<Opener> opener;
     std::string config_url;    // handed to the page as configUrl
     bool automation = false;   // let WebKitWebDriver drive the window
 };
@@ -39,7 +41,7 @@ public:
     void emit(std::string_view event, std::string payload_json) override;
     void exit(int code) override;
     std::filesystem::path resource_dir() const override;
-    Opener* opener() override { return nullptr; }
+    Opener* opener() override;
 
     struct State;
 

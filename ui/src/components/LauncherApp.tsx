@@ -12,8 +12,8 @@ import TitleBar from './TitleBar';
 
 export default function LauncherApp() {
   const showSettings = useLauncherStore((s) => s.showSettings);
-  const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
   const showAccount = useLauncherStore((s) => s.showAccount);
+  const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
   const showCustomizeSkin = useLauncherStore((s) => s.showCustomizeSkin);
   // Start-up runs once per page load, also when strict mode runs effects twice.
   const started = useRef(false);
@@ -34,9 +34,9 @@ export default function LauncherApp() {
         <ContentView />
       </div>
       {showSettings && <SettingsModal />}
-      {showConsoleOverlay && <ConsoleOverlay />}
       {showAccount && <AccountModal />}
       {showCustomizeSkin && <SkinCustomizer />}
+      {showConsoleOverlay && <ConsoleOverlay />}
       <LauncherUpdateDialog />
     </div>
   );
