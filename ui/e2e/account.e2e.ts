@@ -57,7 +57,7 @@ describe('the account dialog', () => {
     await screenshot(page, 'account-form');
     await signIn(page, 'kestrel', 'wrong');
     await expect.poll(() => page.getByTestId('auth-error').textContent()).toBe(WRONG);
-    // The field empties once the attempt has ended, which may be a render after the error shows.
+    // Emptied when the sign-in has ended, which is just after the error is stored.
     await expect.poll(() => page.getByTestId('password-field').inputValue()).toBe('');
     expect(await page.getByTestId('login-field').inputValue()).toBe('kestrel');
     expect(await page.getByTestId('sign-in-button').isDisabled()).toBe(true);

@@ -70,7 +70,7 @@ describe.skipIf(!haveRealBackend || !haveStack)('the account and the customizer 
     const { username, password, name } = stack.account;
     await signIn(page, username, 'wrong');
     await expect.poll(() => page.getByTestId('auth-error').textContent()).toBe('Invalid credentials. Invalid username or password.');
-    // The field empties once the attempt has ended, which may be a render after the error shows.
+    // Emptied when the sign-in has ended, which is just after the error is stored.
     await expect.poll(() => page.getByTestId('password-field').inputValue()).toBe('');
     await screenshot(page, 'real-account-wrong-password');
 
