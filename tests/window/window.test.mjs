@@ -9,7 +9,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { freePort, kWindowTitle, sleep, waitFor } from "../support/window_driver.mjs";
+import { freePort, kWindowTitle, sleep, waitFor, webDriverRequest } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
@@ -58,18 +58,7 @@ let driverUrl;
 let session;
 let wrapper;
 
-async function wd(method, urlPath, body) {
-  const res = await fetch(driverUrl + urlPath, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30000),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`${method} ${urlPath}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
-
+const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
 const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
 const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
 
