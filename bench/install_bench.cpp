@@ -19,9 +19,9 @@
 #include <fmt/format.h>
 
 #include "game_mirror.hpp"
-#include "launcher/assets.hpp"
-#include "launcher/install_pipeline.hpp"
-#include "launcher/libraries.hpp"
+#include "launcher/install/assets.hpp"
+#include "launcher/install/install_pipeline.hpp"
+#include "launcher/install/libraries.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #pragma once
 // The page's one command for playing.
 
-#include "launcher/launch.hpp"
-#include "launcher/launch_params.hpp"
+#include "launcher/launch/launch.hpp"
+#include "launcher/launch/launch_params.hpp"
 #include "lib/result.hpp"
 #include "lib/shell.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/agent_jar.hpp"
+#include "launcher/launch/agent_jar.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "launcher/game_output.hpp"
+#include "launcher/launch/game_output.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 

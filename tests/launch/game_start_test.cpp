@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "java_fixtures.hpp"
-#include "launcher/game_output.hpp"
-#include "launcher/game_start.hpp"
+#include "launcher/launch/game_output.hpp"
+#include "launcher/launch/game_start.hpp"
 #include "lib/settings.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"

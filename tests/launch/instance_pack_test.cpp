@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/instance_pack.hpp"
+#include "launcher/launch/instance_pack.hpp"
 #include "temp_dir.hpp"
 
 namespace quarn {

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "launcher/java_runtime.hpp"
-#include "launcher/sha1.hpp"
+#include "launcher/launch/java_runtime.hpp"
+#include "launcher/install/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"

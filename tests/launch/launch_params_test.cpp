@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/launch_params.hpp"
+#include "launcher/launch/launch_params.hpp"
 
 namespace quarn {
 namespace {

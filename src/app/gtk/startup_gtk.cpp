@@ -11,7 +11,7 @@
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
 #include "app/test_commands.hpp"
-#include "launcher/agent_jar.hpp"
+#include "launcher/launch/agent_jar.hpp"
 #include "lib/settings.hpp"
 #include "platform/opener.hpp"
 

@@ -1,0 +1,115 @@
+#include "launcher/install/assets.hpp"
+
+#include <functional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "launcher/install/batch_pool.hpp"
+#include "launcher/install/cache_folders.hpp"
+#include "launcher/install/downloads.hpp"
+#include "launcher/install/json_members.hpp"
+#include "lib/atomic_file.hpp"
+#include "lib/settings.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLoadingAssets = "Загрузка ассетов...";
+constexpr const char* kAssetsProgress = "Ассеты: {}/{}";
+constexpr const char* kLoadingDone = "Загрузка завершена";
+constexpr std::uint32_t kStart = 75;
+constexpr std::uint32_t kEnd = 95;
+constexpr std::uint32_t kDone = 96;
+
+std::string lower_hex(std::string_view hash) {
+    std::string out(hash);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Fetches the missing objects of the index, ten at a time, reporting after every batch.
+void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
+    const json* objects = json_member(index, "objects");
+    if (!objects || !objects->is_object() || objects->empty()) return;
+    const std::size_t total = objects->size();
+    std::size_t done = 0;
+    BatchPool pool(kAssetBatchSize);
+    auto it = objects->begin();  // members in byte order of the asset names
+    while (it != objects->end()) {
+        std::vector<std::function<void()>> jobs;
+        std::size_t in_batch = 0;
+        for (; it != objects->end() && in_batch < kAssetBatchSize; ++it, ++in_batch) {
+            const std::string* hash = json_string_member(*it, "hash");
+            if (!hash || !usable_asset_hash(*hash)) continue;
+            FileCheck check;
+            check.sha1 = lower_hex(*hash);  // the name is the digest
+            check.size = json_size_member(*it, "size");
+            fs::path path = asset_object_path(*hash);
+            if (cached_file_usable(path, check)) continue;
+            jobs.push_back([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
+                download_task(url, path, tracker, check);
+            });
+        }
+        pool.run(std::move(jobs));
+        done += in_batch;
+        tracker.set_percent(kStepAssets, step_percent(done, total));
+        tracker.emit(fmt::format(kAssetsProgress, done, total), overall_percent(kStart, kEnd, done, total));
+    }
+}
+
+}  // namespace
+
+std::string asset_index_id(const json& version_document, const std::string& game_version) {
+    const json* index = json_member(version_document, "assetIndex");
+    const std::string* id = index ? json_string_member(*index, "id") : nullptr;
+    return id ? *id : game_version;
+}
+
+bool usable_asset_hash(std::string_view hash) {
+    if (hash.size() < 2) return false;
+    for (char c : hash)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+std::optional<fs::path> asset_index_path(const std::string& index_id) {
+    if (index_id.find_first_of("/\\:") != std::string::npos) return std::nullopt;
+    return assets_dir() / "indexes" / fmt::format("{}.json", index_id);
+}
+
+std::string asset_index_text(const json& index) { return index.dump(2, ' ', false, json::error_handler_t::replace); }
+
+fs::path asset_object_path(std::string_view hash) {
+    return assets_dir() / "objects" / std::string(hash.substr(0, 2)) / std::string(hash);
+}
+
+std::string asset_object_url(std::string_view hash) {
+    return fmt::format("{}/{}/{}", mojang_resources_host(), hash.substr(0, 2), hash);
+}
+
+std::string install_assets(const json& version_document, const std::string& game_version, ProgressTracker& tracker) {
+    std::string index_id = asset_index_id(version_document, game_version);
+    const json* index_ref = json_member(version_document, "assetIndex");
+    const std::string* url = index_ref ? json_string_member(*index_ref, "url") : nullptr;
+    if (url) {
+        tracker.set_status(kStepAssets, "active");
+        tracker.emit(kLoadingAssets, kStart, true);
+        if (auto index = fetch_json(*url)) {
+            if (auto path = asset_index_path(index_id)) {
+                ensure_dir(path->parent_path());
+                (void)write_file_atomically(*path, asset_index_text(*index));
+            }
+            fetch_asset_objects(*index, tracker);
+        }
+    }
+    tracker.set_status(kStepAssets, "done");
+    tracker.emit(kLoadingDone, kDone);
+    return index_id;
+}
+
+}  // namespace quarn

@@ -1,0 +1,27 @@
+#include "launcher/install/cache_folders.hpp"
+
+#include <system_error>
+
+#include "lib/data_dir.hpp"
+
+namespace quarn {
+
+std::filesystem::path cache_dir() { return launcher_data_dir() / "cache"; }
+std::filesystem::path versions_dir() { return cache_dir() / "versions"; }
+std::filesystem::path libraries_dir() { return cache_dir() / "libraries"; }
+std::filesystem::path natives_dir() { return cache_dir() / "natives"; }
+std::filesystem::path assets_dir() { return cache_dir() / "assets"; }
+std::filesystem::path installers_dir() { return cache_dir() / "installers"; }
+
+bool has_metadata(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::status(path, ec));
+}
+
+void ensure_dir(const std::filesystem::path& path) {
+    if (has_metadata(path)) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
+
+}  // namespace quarn

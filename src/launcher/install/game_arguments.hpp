@@ -1,0 +1,70 @@
+#pragma once
+// The pieces of the game's command line: the classpath file, the main class, the JVM arguments and the game
+// arguments, from the Forge version document and what the earlier steps produced. Nothing here fails.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/install/game_platform.hpp"
+#include "launcher/install/install_pipeline.hpp"
+#include "lib/json_read.hpp"
+
+namespace quarn {
+
+inline constexpr const char* kDefaultMainClass = "cpw.mods.bootstraplauncher.BootstrapLauncher";
+inline constexpr const char* kForgeBuildStamp = "20230612.114412";
+
+// The values "${...}" placeholders of a game argument stand for.
+struct LaunchArgValues {
+    std::string username;
+    std::string game_version;
+    std::string game_dir;     // slash form
+    std::string assets_root;  // slash form
+    std::string asset_index;
+    std::string uuid;
+    std::string access_token;
+};
+
+// Replaces the ten placeholders in order; none when the result is empty or still holds "${".
+std::optional<std::string> substitute_launch_arg(const std::string& argument, const LaunchArgValues& values);
+
+// The values "${...}" placeholders of a JVM argument stand for.
+struct JvmArgValues {
+    std::string natives_directory;  // slash form
+    std::string library_directory;  // slash form
+    std::string version_name;
+    std::string classpath;  // native texts joined by the platform's separator
+};
+
+// The five replacements, then the -DignoreList= suffix; none when a "${" remains.
+std::optional<std::string> substitute_jvm_arg(const std::string& argument, const JvmArgValues& values,
+                                              const GamePlatform& platform);
+
+// The instance folder's `minecraft` subfolder when anything is at that path, else the instance folder.
+std::filesystem::path game_folder(const std::filesystem::path& instance_dir);
+
+// The Forge document's `mainClass` when it is a string, else the default.
+std::string forge_main_class(const json& forge_document);
+
+// The five jars the Forge installer produces, in classpath order (whether they exist or not).
+std::vector<std::filesystem::path> forge_client_jars(const std::filesystem::path& libraries,
+                                                     const std::string& game_version,
+                                                     const std::string& forge_version);
+
+// CR LF between entries, none after the last.
+std::string classpath_file_text(const std::vector<std::string>& entries);
+
+struct GameCommandInputs {
+    const InstallRequest* request = nullptr;
+    const json* forge_document = nullptr;
+    const std::vector<std::filesystem::path>* game_libraries = nullptr;
+    const std::vector<std::filesystem::path>* forge_libraries = nullptr;
+    std::string asset_index;
+};
+
+// Writes cache/classpath.txt (failures ignored), emits "Запуск..." at 98 and answers the command-line pieces.
+InstallResult build_game_command(const GameCommandInputs& inputs, const GamePlatform& platform);
+
+}  // namespace quarn

@@ -1,0 +1,89 @@
+#include "launcher/install/install_pipeline.hpp"
+
+#include <fmt/format.h>
+
+#include "launcher/install/assets.hpp"
+#include "launcher/install/cache_folders.hpp"
+#include "launcher/install/downloads.hpp"
+#include "launcher/install/game_arguments.hpp"
+#include "launcher/install/libraries.hpp"
+#include "launcher/install/version_documents.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLoadingManifest = "Загрузка манифеста...";
+constexpr const char* kLoadingMinecraft = "Загрузка Minecraft...";
+constexpr const char* kMinecraftLoaded = "Minecraft загружен";
+
+// The version folder, its cached document and the client jar.
+Result<void> install_client(const InstallRequest& request, const json& document, ProgressTracker& tracker) {
+    tracker.set_status(kStepMinecraft, "active");
+    tracker.emit(kLoadingMinecraft, 14);
+    const std::string& version = request.minecraft_version;
+    const fs::path folder = versions_dir() / version;
+    ensure_dir(folder);
+    store_version_document(folder / fmt::format("{}.json", version), document);
+
+    const fs::path jar = folder / fmt::format("{}.jar", version);
+    const FileCheck check = client_file_check(document);
+    if (!cached_file_usable(jar, check)) {
+        auto url = client_download_url(document);
+        if (!url) return url.error();
+        auto fetched = download_with_progress(*url, jar, tracker, kLoadingMinecraft, 14, 18, check);
+        if (!fetched) return fetched.error();
+    }
+    tracker.set_status(kStepMinecraft, "done");
+    tracker.emit(kMinecraftLoaded, 18);
+    return {};
+}
+
+}  // namespace
+
+Result<InstallResult> install_game_version(const InstallRequest& request) {
+    return install_game_version(request, default_install_services());
+}
+
+Result<InstallResult> install_game_version(const InstallRequest& request, const InstallServices& services) {
+    ProgressTracker& tracker = *request.tracker;
+    const GamePlatform& platform = services.platform ? *services.platform : host_game_platform();
+
+    tracker.set_status(kStepManifest, "active");
+    tracker.emit(kLoadingManifest, 12);
+    auto document = fetch_version_document(request.minecraft_version);
+    if (!document) return std::move(document).error();
+    tracker.set_status(kStepManifest, "done");
+
+    if (auto client = install_client(request, *document, tracker); !client) return client.error();
+
+    const auto game_libraries = document_libraries(*document);
+    auto game_paths = download_libraries(game_libraries, kStepGameLibraries, 18, 35, tracker);
+    if (!game_paths) return std::move(game_paths).error();
+
+    auto installed = run_forge_installer(tracker, request.minecraft_version, request.forge_version, request.java_path,
+                                         kStepForgeInstaller, 35, 50, platform, services.run_installer);
+    if (!installed) return installed.error();
+    auto forge_document = read_forge_version_document(request.minecraft_version, request.forge_version, tracker);
+    if (!forge_document) return std::move(forge_document).error();
+
+    const auto forge_libraries = document_libraries(*forge_document);
+    auto forge_paths = download_libraries(forge_libraries, kStepForgeLibraries, 50, 70, tracker);
+    if (!forge_paths) return std::move(forge_paths).error();
+
+    install_natives(game_libraries, forge_libraries, request.minecraft_version, tracker, platform,
+                    services.extract_zip);
+    std::string asset_index = install_assets(*document, request.minecraft_version, tracker);
+
+    GameCommandInputs inputs;
+    inputs.request = &request;
+    inputs.forge_document = &*forge_document;
+    inputs.game_libraries = &*game_paths;
+    inputs.forge_libraries = &*forge_paths;
+    inputs.asset_index = std::move(asset_index);
+    return build_game_command(inputs, platform);
+}
+
+}  // namespace quarn

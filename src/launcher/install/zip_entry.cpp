@@ -1,0 +1,76 @@
+#include "launcher/install/zip_entry.hpp"
+
+#include <memory>
+
+#include <fmt/format.h>
+#include <zip.h>
+
+#include "lib/os_error.hpp"
+#include "platform/utf8.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr const char* kInvalidUtf8 = "stream did not contain valid UTF-8";
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// The zip reader's failure as text: the system's text for I/O, else the archive's fault with its reason.
+std::string zip_error_text(zip_error_t* error) {
+    const int code = zip_error_code_zip(error);
+    const std::string reason = zip_error_strerror(error);
+    switch (code) {
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+        case ZIP_ER_MEMORY:
+            if (int sys = zip_error_code_system(error); sys != 0)
+                return os_error_text(std::error_code(sys, std::generic_category()));
+            return reason;
+        case ZIP_ER_COMPNOTSUPP:
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_OPNOTSUPP:
+            return fmt::format("unsupported Zip archive: {}", reason);
+        case ZIP_ER_CRC:
+            return "Invalid checksum";
+        default:
+            return fmt::format("invalid Zip archive: {}", reason);
+    }
+}
+
+}  // namespace
+
+Result<std::string> read_zip_entry_text(const std::filesystem::path& archive_path, std::string_view name) {
+    int code = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string text = zip_error_text(&error);
+        zip_error_fini(&error);
+        return make_error(text);
+    }
+    const zip_int64_t index = zip_name_locate(archive.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) return make_error(kZipEntryNotFound);
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!entry) return make_error(zip_error_text(zip_get_error(archive.get())));
+    std::string data;
+    char buffer[1 << 15];
+    while (true) {
+        const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
+        if (n < 0) return make_error(zip_error_text(zip_file_get_error(entry.get())));
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!is_valid_utf8(data)) return make_error(kInvalidUtf8);
+    return data;
+}
+
+}  // namespace quarn

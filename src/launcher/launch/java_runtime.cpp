@@ -1,0 +1,145 @@
+#include "launcher/launch/java_runtime.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "launcher/install/downloads.hpp"
+#include "launcher/install/sha1.hpp"
+#include "lib/atomic_file.hpp"
+#include "lib/data_dir.hpp"
+#include "lib/path_rules.hpp"
+#include "lib/settings.hpp"
+#include "lib/tasks.hpp"
+#include "platform/java_runtime_layout.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBatchSize = 10;
+constexpr const char* kMarkerName = ".quarn-runtime-complete";
+
+const json* object_member(const json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The file job of one manifest entry, or none when the entry is skipped by rule: a folder, no usable raw
+// download address, or a path that is absolute or climbs out of the runtime folder.
+std::optional<RuntimeFile> runtime_file_for(const std::string& entry_path, const json& entry) {
+    auto type = object_member(entry, "type");
+    if (type && *type == "directory") return std::nullopt;
+    auto downloads = object_member(entry, "downloads");
+    auto raw = downloads ? object_member(*downloads, "raw") : nullptr;
+    if (!raw || !raw->is_object()) return std::nullopt;
+    auto url = object_member(*raw, "url");
+    if (!url || !url->is_string() || url->get_ref<const std::string&>().empty()) return std::nullopt;
+
+    auto target = java_dir() / fs::path(entry_path);
+    if (!is_inside_folder(target, java_dir())) return std::nullopt;
+
+    RuntimeFile file;
+    file.url = url->get<std::string>();
+    file.target = std::move(target);
+    if (auto sha1 = object_member(*raw, "sha1"); sha1 && sha1->is_string()) file.sha1 = sha1->get<std::string>();
+    if (auto size = object_member(*raw, "size"); size && size->is_number_unsigned())
+        file.size = size->get<std::uint64_t>();
+    if (auto executable = object_member(entry, "executable"); executable && executable->is_boolean())
+        file.executable = executable->get<bool>();
+    return file;
+}
+
+bool add_execute_bits(const fs::path& path) {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ec);
+    return !ec;
+}
+
+}  // namespace
+
+fs::path java_dir() { return launcher_data_dir() / "java"; }
+fs::path java_exe_path() { return java_dir() / java_program_in_runtime(); }
+fs::path java_ready_marker() { return java_dir() / kMarkerName; }
+std::string java_runtime_manifest_url() { return mojang_meta_host() + java_runtime_manifest_path(); }
+
+bool path_exists(const fs::path& path) {
+    std::error_code ec;
+    (void)fs::status(path, ec);
+    return !ec;
+}
+
+bool java_runtime_ready() { return path_exists(java_exe_path()) && path_exists(java_ready_marker()); }
+
+bool file_sha1_matches(const fs::path& path, const std::string& expected) {
+    if (expected.empty()) return true;
+    auto actual = file_sha1_hex(path);
+    return actual && *actual == expected;
+}
+
+bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker) {
+    bool present = path_exists(file.target);
+    if (!present || !file_sha1_matches(file.target, file.sha1)) {
+        if (present) {
+            std::error_code ec;
+            fs::remove(file.target, ec);
+            // A file that cannot be removed would be taken as cached without a check.
+            if (ec) return false;
+        }
+        FileCheck check;
+        if (!file.sha1.empty()) check.sha1 = file.sha1;
+        check.size = file.size;
+        if (!download_to_file(file.url, file.target, tracker, check)) return false;
+    }
+    return !file.executable || add_execute_bits(file.target);
+}
+
+std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step, std::uint32_t start,
+                                               std::uint32_t end) {
+    auto manifest = fetch_json(java_runtime_manifest_url());
+    if (!manifest) return std::nullopt;
+    auto files = object_member(*manifest, "files");
+    if (!files || !files->is_object()) return std::nullopt;
+
+    // The document's objects hold their keys in byte order, the order the entries are walked in.
+    std::vector<std::pair<std::string, const json*>> entries;
+    for (auto it = files->begin(); it != files->end(); ++it) entries.emplace_back(it.key(), &it.value());
+
+    // Whatever this run leaves, the runtime is ready again only once it has completed.
+    std::error_code ignored;
+    fs::remove(java_ready_marker(), ignored);
+
+    progress_set_status(tracker, step, "active");
+    progress_emit(tracker, kJavaDownloadMessage, start, true);
+
+    std::atomic<bool> complete{true};
+    std::size_t done = 0;
+    for (std::size_t first = 0; first < entries.size(); first += kBatchSize) {
+        std::size_t last = std::min(entries.size(), first + kBatchSize);
+        std::vector<std::function<void()>> jobs;
+        for (std::size_t i = first; i < last; ++i) {
+            auto file = runtime_file_for(entries[i].first, *entries[i].second);
+            if (!file) continue;
+            jobs.push_back([file = std::move(*file), &tracker, &complete] {
+                if (!download_if_changed_task(file, tracker)) complete.store(false);
+            });
+        }
+        run_batch(std::move(jobs), kBatchSize);
+        done += last - first;
+        progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
+    }
+
+    if (!complete.load() || !path_exists(java_exe_path())) return std::nullopt;
+    if (!write_file_atomically(java_ready_marker(), java_runtime_manifest_path())) return std::nullopt;
+    progress_set_status(tracker, step, "done");
+    return java_exe_path();
+}
+
+}  // namespace quarn

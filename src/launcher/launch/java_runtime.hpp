@@ -1,0 +1,52 @@
+#pragma once
+// The Java runtime the launcher keeps in <data folder>/java, fetched file by file from one fixed runtime file
+// manifest on Mojang's metadata host. A runtime counts as ready only when its Java program is there and a run
+// has finished with every file present and verified (a completion marker beside the files); a run that was cut
+// short leaves no marker, so the next launch provisions again instead of starting a half-fetched runtime.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "launcher/install/progress_tracker.hpp"
+
+namespace quarn {
+
+inline constexpr const char* kJavaDownloadMessage = "Загрузка Java...";
+
+std::filesystem::path java_dir();          // <data folder>/java
+std::filesystem::path java_exe_path();     // the Java program in it (bin/java; bin/java.exe on Windows)
+std::filesystem::path java_ready_marker();  // written at the end of a complete run
+std::string java_runtime_manifest_url();   // the metadata host and the fixed package path
+
+// True when the file system can report the path's metadata (links followed); false on any error.
+bool path_exists(const std::filesystem::path& path);
+
+// The Java program exists and the last provisioning run completed.
+bool java_runtime_ready();
+
+// True when `expected` is empty (nothing to check), else when the file's SHA-1 in lower-case hex equals it
+// byte for byte. A file that cannot be read does not match.
+bool file_sha1_matches(const std::filesystem::path& path, const std::string& expected);
+
+struct RuntimeFile {
+    std::string url;
+    std::filesystem::path target;
+    std::string sha1;                   // empty: no digest in the manifest
+    std::optional<std::uint64_t> size;  // checked on download when the manifest gives one
+    bool executable = false;            // gets its execute bits
+};
+
+// Keeps an existing file whose digest matches; otherwise removes it and downloads it again (verified while
+// written, renamed into place when complete). Answers whether the file is now present and verified.
+bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
+
+// Fetches the manifest and walks its `files` in path order, ten at a time, advancing `step` from "active" and
+// emitting "Загрузка Java..." from `start` to `end` percent. Never fails: answers the Java program's path when
+// the run completed and the program exists, else nothing (the launch then uses "java" from the search path).
+std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step,
+                                                            std::uint32_t start, std::uint32_t end);
+
+}  // namespace quarn

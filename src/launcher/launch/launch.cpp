@@ -1,0 +1,76 @@
+#include "launcher/launch/launch.hpp"
+
+#include "launcher/launch/agent_jar.hpp"
+#include "launcher/install/game_platform.hpp"
+#include "launcher/launch/game_start.hpp"
+#include "launcher/install/install_pipeline.hpp"
+#include "launcher/launch/instance_pack.hpp"
+#include "launcher/launch/java_runtime.hpp"
+#include "launcher/install/progress_tracker.hpp"
+#include "lib/instance_dirs.hpp"
+#include "lib/path_rules.hpp"
+#include "lib/settings.hpp"
+#include "platform/path_text.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr const char* kPlaceholderUuidPrefix = "00000000-";
+constexpr std::uint32_t kJavaPercentStart = 2;
+constexpr std::uint32_t kJavaPercentEnd = 10;
+
+// The configured program unchanged, the provisioned runtime when it is ready, else a provisioning run, and
+// "java" from the search path when that gives nothing. Step 0 stays pending only for a configured program.
+std::string choose_java_program(const LaunchParams& params, ProgressTracker& tracker) {
+    if (params.java_path && !params.java_path->empty()) return *params.java_path;
+    if (java_runtime_ready()) {
+        progress_set_status(tracker, kStepJava, "done");
+        return path_to_text(java_exe_path());
+    }
+    auto provisioned = provision_java_runtime(tracker, kStepJava, kJavaPercentStart, kJavaPercentEnd);
+    progress_set_status(tracker, kStepJava, "done");
+    return provisioned ? path_to_text(*provisioned) : std::string("java");
+}
+
+}  // namespace
+
+ordered_json to_json_value(const LaunchResult& result) { return ordered_json{{"pid", result.pid}}; }
+
+std::string serialize_launch_result(std::uint32_t pid) { return to_json_text(to_json_value(LaunchResult{pid})); }
+
+Result<SignIn> check_sign_in(const LaunchParams& params) {
+    SignIn sign_in{params.username.value_or(kDefaultUsername), params.access_token.value_or(""),
+                   params.uuid.value_or(kDefaultUuid)};
+    if (sign_in.access_token.empty() || sign_in.username.empty() || sign_in.uuid.starts_with(kPlaceholderUuidPrefix))
+        return make_error(kNotSignedIn);
+    return sign_in;
+}
+
+Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& params) {
+    // A refused id names no instance: nothing is looked up for it.
+    if (!is_plain_name(params.instance_id)) return make_error(kInstanceNotInstalled);
+    auto instance = instance_dir(params.instance_id);
+    if (!path_exists(instance)) return make_error(kInstanceNotInstalled);
+
+    auto versions = read_pack_versions(instance);
+    auto sign_in = check_sign_in(params);
+    if (!sign_in) return sign_in.error();
+    auto agent_jar = ensure_agent_jar(app);
+    if (!agent_jar) return agent_jar.error();
+
+    auto tracker = progress_new(app, launch_step_names());
+    auto java_program = choose_java_program(params, *tracker);
+
+    InstallRequest request{versions.minecraft, versions.forge,        instance,     sign_in->username,
+                           sign_in->uuid,      sign_in->access_token, java_program, tracker};
+    auto install = install_game_version(request);
+    if (!install) return install.error();
+
+    auto args = java_arguments(params, host_game_platform().slash_form(path_to_text(*agent_jar)), agent_root(),
+                               *install);
+    prepare_game_folder(install->game_dir);
+    return start_game(app, java_program, args, install->game_dir);
+}
+
+}  // namespace quarn

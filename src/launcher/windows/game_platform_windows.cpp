@@ -1,7 +1,0 @@
-#include "launcher/game_platform.hpp"
-
-namespace quarn {
-
-const GamePlatform& host_game_platform() { return kWindowsGamePlatform; }
-
-}  // namespace quarn

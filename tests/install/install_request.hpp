@@ -1,0 +1,25 @@
+#pragma once
+// The request of a launch of instance "pack" with game 1.20.1 and Forge 47.2.0, as the launch builds it.
+
+#include <filesystem>
+#include <string>
+
+#include "launcher/install/install_pipeline.hpp"
+
+namespace quarn::test {
+
+inline InstallRequest pack_install_request(const std::filesystem::path& data_root, AppHandle shell,
+                                           std::string java = "java") {
+    InstallRequest r;
+    r.minecraft_version = "1.20.1";
+    r.forge_version = "47.2.0";
+    r.instance_dir = data_root / "instances" / "pack";
+    r.username = "Steve";
+    r.uuid = "c0ffee00-0000-0000-0000-000000000001";
+    r.access_token = "secret-token";
+    r.java_path = std::move(java);
+    r.tracker = progress_new(std::move(shell), launch_step_names());
+    return r;
+}
+
+}  // namespace quarn::test

@@ -1,0 +1,143 @@
+#include "launcher/install/libraries.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "launcher/install/sha1.hpp"
+#include "loopback_server.hpp"
+#include "recording_shell.hpp"
+#include "temp_dir.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+
+// Mojang's library host at /mojang, the Forge maven at /forge, an entry's own repository at /own.
+struct LoopbackLibraries : ::testing::Test {
+    test::LoopbackServer server;
+    TempDir data;
+    ScopedEnv appdata{"APPDATA", data.path().c_str()};
+    std::unique_ptr<ScopedEnv> mojang, maven;
+    std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
+    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names());
+    fs::path libs = data.path() / ".quarn_launcher/cache/libraries";
+
+    LoopbackLibraries() {
+        server.start();
+        mojang = std::make_unique<ScopedEnv>("QUARN_MOJANG_LIBRARIES", server.url("/mojang").c_str());
+        maven = std::make_unique<ScopedEnv>("QUARN_FORGE_MAVEN", server.url("/forge").c_str());
+    }
+
+    // An entry g:a<i>:1 served by Mojang's host.
+    json served(int i, const std::string& where = "/mojang") {
+        const std::string path = fmt::format("g/a{}/1/a{}-1.jar", i, i);
+        server.serve(where + "/" + path, "jar " + std::to_string(i));
+        return json{{"name", fmt::format("g:a{}:1", i)}};
+    }
+
+    std::vector<std::pair<std::string, std::uint32_t>> reports() const {
+        std::vector<std::pair<std::string, std::uint32_t>> out;
+        for (const auto& e : shell->events()) out.emplace_back(e.json()["message"], e.json()["percent"]);
+        return out;
+    }
+};
+
+TEST_F(LoopbackLibraries, ReportsEveryFifthAndTheLast) {
+    std::vector<json> list;
+    for (int i = 1; i <= 12; ++i) list.push_back(served(i));
+    auto paths = download_libraries(list, kStepGameLibraries, 18, 35, *tracker);
+    ASSERT_TRUE(paths) << paths.error().text;
+    ASSERT_EQ(paths->size(), 12u);
+    EXPECT_EQ((*paths)[11], libs / "g/a12/1/a12-1.jar");
+    EXPECT_EQ(test::read_file((*paths)[11]), "jar 12");
+    using R = std::vector<std::pair<std::string, std::uint32_t>>;
+    EXPECT_EQ(reports(), (R{{"Библиотеки: 5/12", 25}, {"Библиотеки: 10/12", 32}, {"Библиотеки: 12/12", 35}}));
+    EXPECT_EQ(shell->events()[0].json()["steps"][3]["percent"], 41);
+    EXPECT_EQ(tracker->steps()[3].status, "done");
+}
+
+TEST_F(LoopbackLibraries, DisallowedEntriesCountButGetNoPath) {
+    auto disallowed = served(2);
+    disallowed["rule"] = {{"action", "disallow"}};
+    auto paths = download_libraries({served(1), disallowed, served(3)}, kStepForgeLibraries, 50, 70, *tracker);
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(paths->size(), 2u);
+    using R = std::vector<std::pair<std::string, std::uint32_t>>;
+    EXPECT_EQ(reports(), (R{{"Библиотеки: 3/3", 70}}));
+    EXPECT_EQ(server.request_count("/mojang/g/a2/1/a2-1.jar"), 0u);
+
+    // A disallowed last entry: no closing report, the step still ends done.
+    shell = std::make_shared<test::RecordingShell>();
+    tracker = progress_new(shell, launch_step_names());
+    ASSERT_TRUE(download_libraries({served(1), disallowed}, kStepForgeLibraries, 50, 70, *tracker));
+    EXPECT_TRUE(shell->events().empty());
+    EXPECT_EQ(tracker->steps()[5].status, "done");
+
+    // An empty list: active then done, nothing emitted.
+    auto none = download_libraries({}, kStepGameLibraries, 18, 35, *tracker);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(tracker->steps()[3].percent, 100u);
+}
+
+TEST_F(LoopbackLibraries, CandidatesInOrderAndDuplicatesListedTwice) {
+    auto own = served(1, "/own");
+    own["url"] = server.url("/own///");
+    auto forge_only = served(2, "/forge");
+    auto paths = download_libraries({own, forge_only, forge_only}, kStepGameLibraries, 18, 35, *tracker);
+    ASSERT_TRUE(paths) << paths.error().text;
+    EXPECT_EQ(paths->size(), 3u);
+    EXPECT_EQ((*paths)[1], (*paths)[2]);
+    EXPECT_EQ(server.request_count("/mojang/g/a1/1/a1-1.jar"), 0u);  // the entry's own repository answered
+    EXPECT_EQ(server.request_count("/mojang/g/a2/1/a2-1.jar"), 1u);  // tried before the Forge maven
+    EXPECT_EQ(server.request_count("/forge/g/a2/1/a2-1.jar"), 1u);   // once: the duplicate found the file
+}
+
+TEST_F(LoopbackLibraries, ExistingFilesAreTrustedUnlessTheirSizeIsWrong) {
+    auto plain = served(1);
+    test::write_file(libs / "g/a1/1/a1-1.jar", "");  // no size in the document: used as it is
+    auto sized = served(2);
+    sized["downloads"] = {{"artifact", {{"path", "g/a2/1/a2-1.jar"}, {"sha1", sha1_hex("jar 2")}, {"size", 5}}}};
+    test::write_file(libs / "g/a2/1/a2-1.jar", "corrupt!");
+    ASSERT_TRUE(download_libraries({plain, sized}, kStepGameLibraries, 18, 35, *tracker));
+    EXPECT_EQ(test::read_file(libs / "g/a1/1/a1-1.jar"), "");
+    EXPECT_EQ(test::read_file(libs / "g/a2/1/a2-1.jar"), "jar 2");
+    EXPECT_EQ(server.request_count("/mojang/g/a1/1/a1-1.jar"), 0u);
+}
+
+TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
+    struct Row {
+        const char* why;
+        json entry;
+        std::size_t requests;  // made for the failing entry
+    };
+    const Row rows[] = {
+        {"every candidate answers 404", json{{"name", "g:gone:1"}}, 2},
+        {"a group that starts with a dot", json{{"name", ".g:art:1.0"}}, 0},
+        {"a version that climbs", json{{"name", "g:art:..\\.."}}, 0},
+        {"fewer than three parts", json{{"name", "g.h:art"}}, 0},
+        {"no name at all", json{{"url", "x"}}, 0},
+    };
+    auto first = served(1);
+    test::write_file(libs / "g/a1/1/a1-1.jar", "fetched by an earlier launch");
+    for (const auto& row : rows) {
+        shell = std::make_shared<test::RecordingShell>();
+        tracker = progress_new(shell, launch_step_names());
+        const std::size_t before = server.requests().size();
+        auto r = download_libraries({first, row.entry, served(3)}, kStepGameLibraries, 18, 35, *tracker);
+        ASSERT_FALSE(r) << row.why;
+        EXPECT_EQ(r.error().text, "Library not found: " + library_name(row.entry)) << row.why;
+        EXPECT_EQ(server.requests().size() - before, row.requests) << row.why;
+        EXPECT_EQ(tracker->steps()[3].status, "active") << row.why;
+        EXPECT_TRUE(shell->events().empty()) << row.why;
+        EXPECT_TRUE(fs::exists(libs / "g/a1/1/a1-1.jar")) << row.why;
+        EXPECT_FALSE(fs::exists(libs / "g/a3/1/a3-1.jar")) << row.why;
+    }
+    EXPECT_FALSE(fs::exists(data.path() / ".quarn_launcher/cache/art"));
+}
+
+}  // namespace
+}  // namespace quarn
