@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/install/cache_folders.hpp"
+#include "launcher/install/natives.hpp"
 #include "install_request.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
@@ -99,13 +100,16 @@ struct GameCommandFixture : ::testing::Test {
     GameCommandFixture() { std::filesystem::create_directories(request.instance_dir); }
 
     InstallResult build(const json& forge) {
-        GameCommandInputs in;
-        in.request = &request;
-        in.forge_document = &forge;
-        in.game_libraries = &game_libs;
-        in.forge_libraries = &forge_libs;
-        in.asset_index = "5";
-        return build_game_command(in, kLinuxGamePlatform);
+        InstalledGame game;
+        game.minecraft_version = request.minecraft_version;
+        game.forge_version = request.forge_version;
+        game.instance_dir = request.instance_dir;
+        game.forge_document = forge;
+        game.classpath = installed_classpath(game_libs, forge_libs, request.minecraft_version, request.forge_version);
+        game.natives_dir = natives_folder(request.minecraft_version);
+        game.asset_index = "5";
+        game.main_class = forge_main_class(forge);
+        return build_game_command(game, test::pack_account(), *request.tracker, kLinuxGamePlatform);
     }
 };
 
@@ -119,7 +123,7 @@ TEST_F(GameCommandFixture, WithoutForgeArgumentsOnlyTheFixedItems) {
     EXPECT_EQ(result.game_args,
               (std::vector<std::string>{"--username", "Steve", "--version", "1.20.1", "--gameDir",
                                         request.instance_dir.string(), "--assetsDir", cache + "/assets", "--assetIndex",
-                                        "5", "--uuid", request.uuid, "--accessToken", "secret-token", "--userType", "mojang",
+                                        "5", "--uuid", test::pack_account().uuid, "--accessToken", "secret-token", "--userType", "mojang",
                                         "--versionType", "release"}));
     EXPECT_EQ(test::read_file(root / "cache/classpath.txt"), "");
     auto events = shell->events();

@@ -91,8 +91,9 @@ void expect_library_reports(std::vector<Report>& expected, std::size_t n, std::u
 
 TEST_F(LoopbackPipeline, InstallsAVersionWithForgeAndReportsTheSchedule) {
     auto req = request();
-    auto result = install_game_version(req);
-    ASSERT_TRUE(result) << result.error().text;
+    auto installed = install_game_version(req);
+    ASSERT_TRUE(installed) << installed.error().text;
+    const auto result = build_game_command(*installed, test::pack_account(), *req.tracker, host_game_platform());
 
     // The schedule: the client jar's per-piece reports collapse into one line for comparison.
     auto all = events();
@@ -156,13 +157,13 @@ TEST_F(LoopbackPipeline, InstallsAVersionWithForgeAndReportsTheSchedule) {
     }
 
     // The command-line pieces.
-    EXPECT_EQ(result->main_class, "cpw.mods.bootstraplauncher.BootstrapLauncher");
-    EXPECT_EQ(result->game_dir, req.instance_dir);
-    ASSERT_GE(result->jvm_args.size(), 2u);
-    EXPECT_EQ(result->jvm_args[0], "-DlegacyClassPath.file=" + (cache / "classpath.txt").string());
-    EXPECT_EQ(result->jvm_args[1], "-Djava.library.path=" + (cache / "natives/1.20.1").string());
+    EXPECT_EQ(result.main_class, "cpw.mods.bootstraplauncher.BootstrapLauncher");
+    EXPECT_EQ(result.game_dir, req.instance_dir);
+    ASSERT_GE(result.jvm_args.size(), 2u);
+    EXPECT_EQ(result.jvm_args[0], "-DlegacyClassPath.file=" + (cache / "classpath.txt").string());
+    EXPECT_EQ(result.jvm_args[1], "-Djava.library.path=" + (cache / "natives/1.20.1").string());
     const std::string libs = (cache / "libraries").string();
-    EXPECT_NE(std::find(result->jvm_args.begin(), result->jvm_args.end(),
+    EXPECT_NE(std::find(result.jvm_args.begin(), result.jvm_args.end(),
                         libs + "/cpw/mods/bootstraplauncher/1.1.2/bootstraplauncher-1.1.2.jar:" + libs +
                             "/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar:" + libs +
                             "/org/ow2/asm/asm-commons/9.5/asm-commons-9.5.jar:" + libs +
@@ -170,11 +171,11 @@ TEST_F(LoopbackPipeline, InstallsAVersionWithForgeAndReportsTheSchedule) {
                             "/org/ow2/asm/asm-analysis/9.5/asm-analysis-9.5.jar:" + libs +
                             "/org/ow2/asm/asm-tree/9.5/asm-tree-9.5.jar:" + libs + "/org/ow2/asm/asm/9.5/asm-9.5.jar:" +
                             libs + "/net/minecraftforge/JarJarFileSystems/0.3.19/JarJarFileSystems-0.3.19.jar"),
-              result->jvm_args.end());
+              result.jvm_args.end());
     const std::vector<std::string> forge_game = {"--launchTarget", "forgeclient", "--fml.forgeVersion", "47.2.0",
                                                  "--fml.mcVersion", "1.20.1", "--fml.forgeGroup", "net.minecraftforge",
                                                  "--fml.mcpVersion", "20230612.114412", "--username", "Steve"};
-    EXPECT_EQ(std::vector<std::string>(result->game_args.begin(), result->game_args.begin() + 12), forge_game);
+    EXPECT_EQ(std::vector<std::string>(result.game_args.begin(), result.game_args.begin() + 12), forge_game);
 
     // The classpath: both library lists in order, then the installer's jars that exist.
     const std::string classpath = test::read_file(cache / "classpath.txt");

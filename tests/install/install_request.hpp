@@ -1,9 +1,11 @@
 #pragma once
-// The request of a launch of instance "pack" with game 1.20.1 and Forge 47.2.0, as the launch builds it.
+// The request of a launch of instance "pack" with game 1.20.1 and Forge 47.2.0, and the account it runs as, as
+// the launch builds them.
 
 #include <filesystem>
 #include <string>
 
+#include "launcher/install/game_arguments.hpp"
 #include "launcher/install/install_pipeline.hpp"
 
 namespace quarn::test {
@@ -14,12 +16,11 @@ inline InstallRequest pack_install_request(const std::filesystem::path& data_roo
     r.minecraft_version = "1.20.1";
     r.forge_version = "47.2.0";
     r.instance_dir = data_root / "instances" / "pack";
-    r.username = "Steve";
-    r.uuid = "c0ffee00-0000-0000-0000-000000000001";
-    r.access_token = "secret-token";
     r.java_path = std::move(java);
     r.tracker = progress_new(std::move(shell), launch_step_names());
     return r;
 }
+
+inline GameAccount pack_account() { return GameAccount{"Steve", "secret-token", "c0ffee00-0000-0000-0000-000000000001"}; }
 
 }  // namespace quarn::test

@@ -100,39 +100,44 @@ std::string classpath_file_text(const std::vector<std::string>& entries) {
     return out;
 }
 
-InstallResult build_game_command(const GameCommandInputs& in, const GamePlatform& platform) {
-    const InstallRequest& request = *in.request;
+std::vector<std::string> installed_classpath(const std::vector<fs::path>& game_libraries,
+                                             const std::vector<fs::path>& forge_libraries,
+                                             const std::string& game_version, const std::string& forge_version) {
+    std::vector<std::string> classpath;
+    for (const auto* list : {&game_libraries, &forge_libraries})
+        for (const auto& path : *list) classpath.push_back(path_to_text(path));
+    for (const auto& jar : forge_client_jars(libraries_dir(), game_version, forge_version))
+        if (has_metadata(jar)) classpath.push_back(path_to_text(jar));
+    return classpath;
+}
+
+InstallResult build_game_command(const InstalledGame& game, const GameAccount& account, ProgressTracker& tracker,
+                                 const GamePlatform& platform) {
     InstallResult result;
-    result.game_dir = game_folder(request.instance_dir);
-    result.main_class = forge_main_class(*in.forge_document);
+    result.game_dir = game_folder(game.instance_dir);
+    result.main_class = game.main_class;
 
     const fs::path libraries = libraries_dir();
-    std::vector<std::string> classpath;
-    for (const auto* list : {in.game_libraries, in.forge_libraries})
-        for (const auto& path : *list) classpath.push_back(path_to_text(path));
-    for (const auto& jar : forge_client_jars(libraries, request.minecraft_version, request.forge_version))
-        if (has_metadata(jar)) classpath.push_back(path_to_text(jar));
-
     const fs::path classpath_file = cache_dir() / "classpath.txt";
     ensure_dir(classpath_file.parent_path());
-    (void)write_file_atomically(classpath_file, classpath_file_text(classpath));
+    (void)write_file_atomically(classpath_file, classpath_file_text(game.classpath));
 
-    const std::string natives = platform.slash_form(path_to_text(natives_folder(request.minecraft_version)));
-    const JvmArgValues jvm_values{natives, platform.slash_form(path_to_text(libraries)), request.minecraft_version,
-                                  platform.join_classpath(classpath)};
+    const std::string natives = platform.slash_form(path_to_text(game.natives_dir));
+    const JvmArgValues jvm_values{natives, platform.slash_form(path_to_text(libraries)), game.minecraft_version,
+                                  platform.join_classpath(game.classpath)};
     result.jvm_args.push_back(fmt::format("-DlegacyClassPath.file={}", platform.slash_form(path_to_text(classpath_file))));
     result.jvm_args.push_back(fmt::format("-Djava.library.path={}", natives));
-    for (const auto& argument : string_elements(*in.forge_document, "jvm"))
+    for (const auto& argument : string_elements(game.forge_document, "jvm"))
         if (auto value = substitute_jvm_arg(argument, jvm_values, platform)) result.jvm_args.push_back(std::move(*value));
 
-    const LaunchArgValues game_values{request.username,
-                                      request.minecraft_version,
+    const LaunchArgValues game_values{account.username,
+                                      game.minecraft_version,
                                       platform.slash_form(path_to_text(result.game_dir)),
                                       platform.slash_form(path_to_text(assets_dir())),
-                                      in.asset_index,
-                                      request.uuid,
-                                      request.access_token};
-    for (const auto& argument : string_elements(*in.forge_document, "game"))
+                                      game.asset_index,
+                                      account.uuid,
+                                      account.access_token};
+    for (const auto& argument : string_elements(game.forge_document, "game"))
         if (auto value = substitute_launch_arg(argument, game_values)) result.game_args.push_back(std::move(*value));
     const std::pair<const char*, std::string> fixed[] = {
         {"--username", game_values.username},     {"--version", game_values.game_version},
@@ -146,7 +151,7 @@ InstallResult build_game_command(const GameCommandInputs& in, const GamePlatform
         result.game_args.push_back(value);
     }
 
-    request.tracker->emit(kStarting, kStartingPercent);
+    tracker.emit(kStarting, kStartingPercent);
     return result;
 }
 

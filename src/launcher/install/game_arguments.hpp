@@ -1,6 +1,6 @@
 #pragma once
 // The pieces of the game's command line: the classpath file, the main class, the JVM arguments and the game
-// arguments, from the Forge version document and what the earlier steps produced. Nothing here fails.
+// arguments, from what the installation answered and the account the launch signed in with. Nothing here fails.
 
 #include <filesystem>
 #include <optional>
@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "launcher/install/game_platform.hpp"
-#include "launcher/install/install_pipeline.hpp"
+#include "launcher/install/installed_game.hpp"
+#include "launcher/install/progress_tracker.hpp"
 #include "lib/json_read.hpp"
 
 namespace quarn {
@@ -56,15 +57,28 @@ std::vector<std::filesystem::path> forge_client_jars(const std::filesystem::path
 // CR LF between entries, none after the last.
 std::string classpath_file_text(const std::vector<std::string>& entries);
 
-struct GameCommandInputs {
-    const InstallRequest* request = nullptr;
-    const json* forge_document = nullptr;
-    const std::vector<std::filesystem::path>* game_libraries = nullptr;
-    const std::vector<std::filesystem::path>* forge_libraries = nullptr;
-    std::string asset_index;
+// The game's and Forge's library paths in that order, then those of the five Forge jars that exist.
+std::vector<std::string> installed_classpath(const std::vector<std::filesystem::path>& game_libraries,
+                                             const std::vector<std::filesystem::path>& forge_libraries,
+                                             const std::string& game_version, const std::string& forge_version);
+
+// The signed-in account a game runs as. The token is run-time only: never stored or logged.
+struct GameAccount {
+    std::string username;
+    std::string access_token;
+    std::string uuid;
+};
+
+// The command-line pieces the launch puts around the agent and memory options.
+struct InstallResult {
+    std::string main_class;
+    std::vector<std::string> jvm_args;
+    std::vector<std::string> game_args;
+    std::filesystem::path game_dir;  // the game's working folder
 };
 
 // Writes cache/classpath.txt (failures ignored), emits "Запуск..." at 98 and answers the command-line pieces.
-InstallResult build_game_command(const GameCommandInputs& inputs, const GamePlatform& platform);
+InstallResult build_game_command(const InstalledGame& game, const GameAccount& account, ProgressTracker& tracker,
+                                 const GamePlatform& platform);
 
 }  // namespace quarn

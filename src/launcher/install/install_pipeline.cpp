@@ -43,11 +43,11 @@ Result<void> install_client(const InstallRequest& request, const json& document,
 
 }  // namespace
 
-Result<InstallResult> install_game_version(const InstallRequest& request) {
+Result<InstalledGame> install_game_version(const InstallRequest& request) {
     return install_game_version(request, default_install_services());
 }
 
-Result<InstallResult> install_game_version(const InstallRequest& request, const InstallServices& services) {
+Result<InstalledGame> install_game_version(const InstallRequest& request, const InstallServices& services) {
     ProgressTracker& tracker = *request.tracker;
     const GamePlatform& platform = services.platform ? *services.platform : host_game_platform();
 
@@ -77,13 +77,16 @@ Result<InstallResult> install_game_version(const InstallRequest& request, const 
                     services.extract_zip);
     std::string asset_index = install_assets(*document, request.minecraft_version, tracker);
 
-    GameCommandInputs inputs;
-    inputs.request = &request;
-    inputs.forge_document = &*forge_document;
-    inputs.game_libraries = &*game_paths;
-    inputs.forge_libraries = &*forge_paths;
-    inputs.asset_index = std::move(asset_index);
-    return build_game_command(inputs, platform);
+    InstalledGame game;
+    game.minecraft_version = request.minecraft_version;
+    game.forge_version = request.forge_version;
+    game.instance_dir = request.instance_dir;
+    game.classpath = installed_classpath(*game_paths, *forge_paths, request.minecraft_version, request.forge_version);
+    game.natives_dir = natives_folder(request.minecraft_version);
+    game.asset_index = std::move(asset_index);
+    game.main_class = forge_main_class(*forge_document);
+    game.forge_document = std::move(*forge_document);
+    return game;
 }
 
 }  // namespace quarn

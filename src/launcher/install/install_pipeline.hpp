@@ -1,7 +1,7 @@
 #pragma once
 // The install pipeline every launch runs: makes sure a game version and its Forge loader are in the caches,
-// runs the Forge installer, and answers the pieces of the game's command line. It drives steps 1 to 7 of the
-// launch's tracker ("launch-progress" from 12 to 98 percent).
+// runs the Forge installer, and answers what it installed. It drives steps 1 to 7 of the launch's tracker
+// ("launch-progress" from 12 to 96 percent); the launch builds the command line from the answer.
 //
 // Fails with a plain text that the launch passes on unchanged: the HTTP, file and JSON texts of a failed request,
 // "versions not found in manifest", "Version {} not found", "version url not found",
@@ -19,6 +19,7 @@
 
 #include "launcher/install/forge_installer.hpp"
 #include "launcher/install/game_platform.hpp"
+#include "launcher/install/installed_game.hpp"
 #include "launcher/install/natives.hpp"
 #include "launcher/install/progress_tracker.hpp"
 #include "lib/result.hpp"
@@ -29,18 +30,8 @@ struct InstallRequest {
     std::string minecraft_version;  // selects the manifest entry; names the version's cache files
     std::string forge_version;      // must be a plain version text (checked before any path, address or process)
     std::filesystem::path instance_dir;  // <data folder>/instances/<instance id>
-    std::string username;
-    std::string uuid;
-    std::string access_token;  // run-time only: never stored or logged
     std::string java_path;     // the Java program that runs the Forge installer
     ProgressTrackerPtr tracker;  // the launch's tracker; must not be null
-};
-
-struct InstallResult {
-    std::string main_class;
-    std::vector<std::string> jvm_args;
-    std::vector<std::string> game_args;
-    std::filesystem::path game_dir;  // the game's working folder
 };
 
 // What the pipeline needs of the system: the process that runs the Forge installer, the zip extraction of the
@@ -55,7 +46,7 @@ struct InstallServices {
 InstallServices default_install_services();
 
 // Blocking; called once per launch from the launch task.
-Result<InstallResult> install_game_version(const InstallRequest& request);
-Result<InstallResult> install_game_version(const InstallRequest& request, const InstallServices& services);
+Result<InstalledGame> install_game_version(const InstallRequest& request);
+Result<InstalledGame> install_game_version(const InstallRequest& request, const InstallServices& services);
 
 }  // namespace quarn

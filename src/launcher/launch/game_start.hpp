@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/install/install_pipeline.hpp"
+#include "launcher/install/game_arguments.hpp"
 #include "launcher/launch/launch_params.hpp"
 #include "lib/result.hpp"
 #include "lib/shell.hpp"

@@ -62,15 +62,14 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     auto tracker = progress_new(app, launch_step_names());
     auto java_program = choose_java_program(params, *tracker);
 
-    InstallRequest request{versions.minecraft, versions.forge,        instance,     sign_in->username,
-                           sign_in->uuid,      sign_in->access_token, java_program, tracker};
-    auto install = install_game_version(request);
-    if (!install) return install.error();
+    auto installed = install_game_version(InstallRequest{versions.minecraft, versions.forge, instance, java_program, tracker});
+    if (!installed) return installed.error();
 
-    auto args = java_arguments(params, host_game_platform().slash_form(path_to_text(*agent_jar)), agent_root(),
-                               *install);
-    prepare_game_folder(install->game_dir);
-    return start_game(app, java_program, args, install->game_dir);
+    const GamePlatform& platform = host_game_platform();
+    const InstallResult command = build_game_command(*installed, *sign_in, *tracker, platform);
+    auto args = java_arguments(params, platform.slash_form(path_to_text(*agent_jar)), agent_root(), command);
+    prepare_game_folder(command.game_dir);
+    return start_game(app, java_program, args, command.game_dir);
 }
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/install/game_arguments.hpp"
 #include "launcher/launch/launch_params.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
@@ -24,11 +25,7 @@ std::string serialize_launch_result(std::uint32_t pid);
 
 // The sign-in values after their defaults ("Player", "", the all-zero uuid). Fails with the Russian sign-in
 // text when the access token or the user name is empty or the uuid begins with "00000000-".
-struct SignIn {
-    std::string username;
-    std::string access_token;
-    std::string uuid;
-};
+using SignIn = GameAccount;
 Result<SignIn> check_sign_in(const LaunchParams& params);
 
 // The whole road: the instance ("Instance not installed", also for an id that is not a plain folder name), the
