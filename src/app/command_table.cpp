@@ -2,7 +2,10 @@
 
 #include <array>
 
-#include "commands/accounts.hpp"
+#include "commands/auth_exchange.hpp"
+#include "commands/player_textures.hpp"
+#include "commands/sign_in.hpp"
+#include "commands/texture_upload.hpp"
 #include "commands/backups.hpp"
 #include "commands/download.hpp"
 #include "commands/extract.hpp"
@@ -108,6 +111,5 @@ std::span<const CommandRow> command_table() { return kCommands; }
 
 bool dispatch_command(Request request) { return dispatch_with(command_table(), std::move(request)); }
 
-bool dispatch_command_once(Request request) { return dispatch_command(std::move(request)); }
 
 }  // namespace quarn

@@ -12,6 +12,5 @@ std::span<const CommandRow> command_table();
 // The backend's entry for every page command. False when the name is not in the table (the shell then
 // answers "Command {} not found").
 bool dispatch_command(Request request);
-bool dispatch_command_once(Request request);
 
 }  // namespace quarn

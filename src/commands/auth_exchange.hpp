@@ -1,8 +1,10 @@
 #pragma once
-// One request to the authentication server, keeping apart the three ways it can end: no answer (the client's
-// text), an answer whose body could not be read, and a whole answer.
+// What every account command shares: one request to the authentication server, keeping apart the three ways it
+// can end (no answer: the client's text; an answer whose body could not be read; a whole answer), and the
+// wording of the server's refusals.
 
 #include <string>
+#include <string_view>
 
 #include "lib/http_client.hpp"
 #include "lib/result.hpp"
@@ -18,5 +20,9 @@ struct AuthAnswer {
 // The error is the HTTP client's text for a request that got no answer. With read_success_body false the
 // body of a 2xx answer is not read.
 Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool read_success_body = true);
+
+// The text for an answer whose status is outside 200-299: its JSON `errorMessage` text, else its `error`
+// text, else "Ошибка сервера авторизации.". Never fails.
+std::string auth_error_message(std::string_view body);
 
 }  // namespace quarn

@@ -1,9 +1,10 @@
 // The player's skin, cape and skin model from the session profile: the profile's "textures" property holds
 // Base64 of a second JSON document that names them.
 
+#include "commands/player_textures.hpp"
+
 #include <fmt/format.h>
 
-#include "commands/accounts.hpp"
 #include "commands/auth_exchange.hpp"
 #include "lib/base64.hpp"
 #include "lib/http_status.hpp"

@@ -1,9 +1,7 @@
-// Sign-in and session refresh, and what every account command shares: the exchange with the server and the
-// wording of its refusals.
+#include "commands/sign_in.hpp"
 
 #include <fmt/format.h>
 
-#include "commands/accounts.hpp"
 #include "commands/auth_exchange.hpp"
 #include "lib/http_status.hpp"
 #include "lib/json_text.hpp"
@@ -15,7 +13,6 @@ namespace {
 
 constexpr const char* kConnectFailed = "Не удалось подключиться к серверу авторизации: {}";
 constexpr const char* kBadAnswer = "Некорректный ответ сервера авторизации: {}";
-constexpr const char* kServerFailed = "Ошибка сервера авторизации.";
 
 constexpr JsonField kProfileFields[] = {{"id", FieldPresence::required}, {"name", FieldPresence::required}};
 constexpr JsonRecordShape kProfileShape{"struct AuthProfile", "struct AuthProfile with 2 elements", kProfileFields};
@@ -74,31 +71,6 @@ Result<AuthResponse> post_for_tokens(const std::string& url, const json& body) {
 
 }  // namespace
 
-Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool read_success_body) {
-    HttpClient client = build_http_client();
-    AuthAnswer answer;
-    bool head_seen = false;
-    auto head = client.stream(
-        request,
-        [&](const HttpResponseHead& h) {
-            head_seen = true;
-            answer.status = h.status;
-            return read_success_body || !is_success_status(h.status);
-        },
-        [&](std::string_view piece) {
-            answer.body.append(piece);
-            return true;
-        });
-    if (head) {
-        answer.status = head->status;
-        answer.body_read = read_success_body || !is_success_status(answer.status);
-        return answer;
-    }
-    if (!head_seen) return std::move(head).error();
-    answer.body.clear();
-    return answer;
-}
-
 ordered_json to_json_value(const AuthResponse& response) {
     ordered_json out = ordered_json::object();
     out["accessToken"] = response.access_token;
@@ -116,16 +88,6 @@ ordered_json to_json_value(const AuthResponse& response) {
 
 Result<AuthResponse> read_auth_response(std::string_view body) {
     return read_json_text<AuthResponse>(body, read_response);
-}
-
-std::string auth_error_message(std::string_view body) {
-    auto value = parse_json_text(body);
-    if (!value || !value->is_object()) return kServerFailed;
-    for (const char* key : {"errorMessage", "error"}) {
-        auto it = value->find(key);
-        if (it != value->end() && it->is_string()) return it->get<std::string>();
-    }
-    return kServerFailed;
 }
 
 Result<AuthResponse> authenticate(std::string username, std::string password, std::optional<std::string> client_token) {

@@ -1,8 +1,9 @@
 // Skin and cape uploads: one PUT of a multipart form, authorised by the account's access token.
 
+#include "commands/texture_upload.hpp"
+
 #include <fmt/format.h>
 
-#include "commands/accounts.hpp"
 #include "commands/auth_exchange.hpp"
 #include "lib/http_status.hpp"
 #include "lib/multipart_form.hpp"

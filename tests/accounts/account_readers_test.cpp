@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/accounts.hpp"
+#include "commands/auth_exchange.hpp"
+#include "commands/player_textures.hpp"
+#include "commands/sign_in.hpp"
 #include "lib/base64.hpp"
 
 namespace quarn {

@@ -27,8 +27,6 @@ ordered_json to_json_value(const LaunchStep& step) {
     return out;
 }
 
-std::string serialize_launch_step(const LaunchStep& step) { return to_json_text(to_json_value(step)); }
-
 ordered_json to_json_value(const LaunchProgress& progress) {
     ordered_json out = ordered_json::object();
     out["message"] = progress.message;

@@ -52,7 +52,6 @@ struct LaunchProgress {
 
 // {"name","status"[,"percent"]}; the percent key is left out while the step has none.
 ordered_json to_json_value(const LaunchStep& step);
-std::string serialize_launch_step(const LaunchStep& step);
 // Compact JSON with the keys message, percent, indeterminate, steps, speed, eta; absent values left out.
 ordered_json to_json_value(const LaunchProgress& progress);
 std::string serialize_launch_progress(const LaunchProgress& progress);
@@ -109,9 +108,6 @@ ProgressTrackerPtr progress_new(AppHandle app, const std::vector<std::string>& s
 
 inline void progress_set_status(ProgressTracker& tracker, std::size_t index, std::string_view status) {
     tracker.set_status(index, status);
-}
-inline void progress_set_percent(ProgressTracker& tracker, std::size_t index, std::uint32_t percent) {
-    tracker.set_percent(index, percent);
 }
 inline void progress_emit(ProgressTracker& tracker, std::string_view message, std::uint32_t percent,
                           bool indeterminate = false) {

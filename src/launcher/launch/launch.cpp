@@ -37,8 +37,6 @@ std::string choose_java_program(const LaunchParams& params, ProgressTracker& tra
 
 ordered_json to_json_value(const LaunchResult& result) { return ordered_json{{"pid", result.pid}}; }
 
-std::string serialize_launch_result(std::uint32_t pid) { return to_json_text(to_json_value(LaunchResult{pid})); }
-
 Result<SignIn> check_sign_in(const LaunchParams& params) {
     SignIn sign_in{params.username.value_or(kDefaultUsername), params.access_token.value_or(""),
                    params.uuid.value_or(kDefaultUuid)};

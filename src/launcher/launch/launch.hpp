@@ -21,7 +21,6 @@ struct LaunchResult {
 };
 
 ordered_json to_json_value(const LaunchResult& result);  // {"pid":N}
-std::string serialize_launch_result(std::uint32_t pid);
 
 // The sign-in values after their defaults ("Player", "", the all-zero uuid). Fails with the Russian sign-in
 // text when the access token or the user name is empty or the uuid begins with "00000000-".
