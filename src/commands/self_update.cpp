@@ -7,7 +7,6 @@
 
 #include "lib/path_rules.hpp"
 #include "lib/tasks.hpp"
-#include "platform/installer.hpp"
 
 namespace quarn {
 
@@ -17,6 +16,7 @@ namespace {
 
 constexpr const char* kInstallerMissing = "Инсталлятор не найден: {}";
 constexpr const char* kNotGenuine = "Инсталлятор не прошёл проверку подлинности: {}";
+constexpr const char* kUnsafePath = "Путь к инсталлятору нельзя безопасно передать для запуска (в нём есть \" или %): {}";
 constexpr const char* kInstallFailed = "Установка завершилась с ошибкой: {}";
 constexpr const char* kNoInstalledLauncher = "Не удалось найти установленный лаунчер";
 constexpr auto kRestartDelay = std::chrono::milliseconds(800);
@@ -28,16 +28,21 @@ std::string optional_code_text(const std::optional<int>& code) {
 
 }  // namespace
 
+std::optional<std::string> installer_run_error(const InstallerRun& run, const std::string& installer_path) {
+    if (run.unsafe_path) return fmt::format(kUnsafePath, installer_path);
+    if (run.refused) return fmt::format(kNotGenuine, *run.refused);
+    if (run.error) return *run.error;
+    if (run.exit_code != 0) return fmt::format(kInstallFailed, optional_code_text(run.exit_code));
+    return std::nullopt;
+}
+
 Result<void> install_launcher_update(AppHandle app, std::string installer_path) {
     auto installer = data_path_from_page(installer_path);
     if (!installer) return std::move(installer).error();
     std::error_code ec;
     if (!fs::exists(*installer, ec)) return make_error(fmt::format(kInstallerMissing, installer_path));
 
-    auto run = run_installer(*installer);
-    if (run.refused) return make_error(fmt::format(kNotGenuine, *run.refused));
-    if (run.error) return make_error(*run.error);
-    if (run.exit_code != 0) return make_error(fmt::format(kInstallFailed, optional_code_text(run.exit_code)));
+    if (auto error = installer_run_error(run_installer(*installer), installer_path)) return make_error(*error);
 
     spawn_task([app] { restart_into_installed_launcher(app); });
     return {};

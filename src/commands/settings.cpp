@@ -85,10 +85,11 @@ Result<LauncherSettings> read_launcher_settings(const json& value) {
         return s;
     }
     if (!value.is_object()) return make_error(invalid_type_text(value, kRecordName));
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        auto it = value.find(kKeys[i]);
-        if (it == value.end()) continue;
-        if (auto r = read_field(s, i, *it); !r) return r.error();
+    // Members are met in byte order of their keys, so with several bad values the first of those is named.
+    for (const auto& [key, member] : value.items()) {
+        auto known = std::find(kKeys.begin(), kKeys.end(), key);
+        if (known == kKeys.end()) continue;
+        if (auto r = read_field(s, static_cast<std::size_t>(known - kKeys.begin()), member); !r) return r.error();
     }
     return s;
 }

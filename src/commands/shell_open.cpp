@@ -4,6 +4,7 @@
 #include "lib/instance_dirs.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {
@@ -57,7 +58,7 @@ Result<void> delete_file(std::string path) {
     // Never a folder, not even an empty one (which the system would let us remove).
     auto own = fs::symlink_status(*target, ec);
     if (fs::is_directory(own)) return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
-    fs::remove(*target, ec);
+    ec = remove_file(*target);
     if (ec && ec != std::errc::no_such_file_or_directory) return make_error(os_error_text(ec));
     return {};
 }

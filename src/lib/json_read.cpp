@@ -10,11 +10,32 @@ namespace quarn {
 std::string float_text(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    // The shortest round-trip digits come from the scientific form; the fixed form would print every digit
+    // of the double (99999999999999991611392 for 1e23). The digits are then placed without an exponent.
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    std::string text(buf, ec == std::errc{} ? end : buf);
-    // The fixed form of the shortest round trip may still hold an exponent-free long tail; that is fine.
-    if (text.find('.') == std::string::npos) text += ".0";
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, ec == std::errc{} ? static_cast<std::size_t>(end - buf) : 0);
+    std::string text;
+    if (!sci.empty() && sci.front() == '-') {
+        text = "-";
+        sci.remove_prefix(1);
+    }
+    auto e = sci.find('e');
+    if (e == std::string_view::npos) return text + "0.0";
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+    // The decimal point goes after digit number exponent + 1.
+    int point = exponent + 1;
+    if (point <= 0) {
+        text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        text += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+    } else {
+        text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
     return text;
 }
 

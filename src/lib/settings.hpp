@@ -3,6 +3,7 @@
 // through the environment, so tests and demos can use loopback servers. Read anew on every call.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quarn {
@@ -17,8 +18,12 @@ std::string forge_maven_host();       // QUARN_FORGE_MAVEN
 std::string remote_config_url();      // QUARN_CONFIG_URL (handed to the page)
 
 // The folder of the resources shipped beside the executable (the agent jar): QUARN_RESOURCE_DIR when set
-// (tests and demos that run a build without its resources), else the executable's folder.
+// (tests and demos that run a build without its resources), else the executable's folder, else the working
+// folder. Never throws: empty when none of them can be read.
 std::filesystem::path resource_folder();
+// The same rule from its pieces: the configured folder and the executable's folder, when known.
+std::filesystem::path resource_folder_from(const std::optional<std::filesystem::path>& configured,
+                                           const std::optional<std::filesystem::path>& executable);
 
 // The 21-character marker text written to launcher.key before every start of the game.
 std::string launcher_key_marker();

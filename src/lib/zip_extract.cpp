@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include "lib/os_error.hpp"
+#include "lib/zip_file_source.hpp"
 #include "platform/output_file.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
@@ -57,6 +58,7 @@ std::uint64_t le(const std::string& bytes, std::size_t at, int width) {
 struct RawName {
     std::uint16_t flags = 0;
     std::string bytes;
+    std::uint64_t flags_at = 0;  // file offset of the central header's flag field
 };
 
 bool read_at(std::ifstream& in, std::uint64_t offset, std::uint64_t length, std::string& out) {
@@ -112,7 +114,7 @@ Result<std::vector<RawName>> read_raw_names(const std::filesystem::path& archive
         auto flags = static_cast<std::uint16_t>(le(cd, at + 8, 2));
         std::size_t name_len = le(cd, at + 28, 2), extra_len = le(cd, at + 30, 2), comment_len = le(cd, at + 32, 2);
         if (cd.size() - at - 46 < name_len + extra_len + comment_len) return make_error(kInconsistent);
-        names.push_back({flags, cd.substr(at + 46, name_len)});
+        names.push_back({flags, cd.substr(at + 46, name_len), cd_offset + at + 8});
         at += 46 + name_len + extra_len + comment_len;
     }
     return names;
@@ -124,14 +126,6 @@ struct ArchiveCloser {
 struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-std::string libzip_error_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
 
 Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_path) {
     std::error_code ec;
@@ -187,14 +181,16 @@ bool is_safe_entry_name(std::string_view name) {
 }
 
 Result<void> extract_zip_to(const std::filesystem::path& archive, const std::filesystem::path& target) {
-    // libzip reads file names as UTF-8 on Windows and as bytes elsewhere: u8string() fits both.
-    auto archive_name = archive.u8string();
-    int open_error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> zip(
-        zip_open(reinterpret_cast<const char*>(archive_name.c_str()), ZIP_RDONLY, &open_error));
-    if (!zip) return make_error(libzip_error_text(open_error));
-
+    // A name flagged UTF-8 that is not valid UTF-8 makes libzip refuse the whole archive; such a name is
+    // decoded here with U+FFFD and judged by the guard, so libzip is not shown its flag.
     auto names = read_raw_names(archive);
+    std::vector<std::uint64_t> hidden_flags;
+    if (names)
+        for (const auto& raw : *names)
+            if ((raw.flags & kUtf8Flag) != 0 && !is_valid_utf8(raw.bytes)) hidden_flags.push_back(raw.flags_at);
+    auto opened = open_zip_without_utf8_flags(archive, std::move(hidden_flags));
+    if (!opened) return std::move(opened).error();
+    std::unique_ptr<zip_t, ArchiveCloser> zip(*opened);
     if (!names) return std::move(names).error();
     if (static_cast<std::uint64_t>(zip_get_num_entries(zip.get(), 0)) != names->size())
         return make_error(kInconsistent);
@@ -207,7 +203,8 @@ Result<void> extract_zip_to(const std::filesystem::path& archive, const std::fil
         if (!is_safe_entry_name(name)) return make_error(kUnsafeEntryPath);
 
         auto out_path = target / path_from_text(name);
-        if (name.empty() || name.back() == '/' || name.back() == '\\') {
+        // The empty name is a file entry whose output path is the target folder itself: its creation fails.
+        if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
             std::error_code ec;
             std::filesystem::create_directories(out_path, ec);
             if (ec) return make_error(os_error_text(ec));

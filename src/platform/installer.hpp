@@ -22,6 +22,7 @@ std::optional<std::string> verify_installer(const std::filesystem::path& install
 
 struct InstallerRun {
     std::optional<std::string> refused;  // the file failed the check: nothing was started
+    bool unsafe_path = false;            // its path cannot be put on the runner's command line: nothing started
     std::optional<std::string> error;    // it could not be started or waited for: the system's text
     std::optional<int> exit_code;        // none when it was ended by a signal
 };

@@ -11,4 +11,8 @@ const char* java_runtime_manifest_path();
 // The Java program relative to the runtime's root: bin/java, or bin/java.exe on Windows.
 std::filesystem::path java_program_in_runtime();
 
+// Whether the runtime's `link` entries are made as symbolic links: on Linux; not on Windows, where making one
+// needs a privilege that a player's account does not have.
+bool java_runtime_makes_links();
+
 }  // namespace quarn

@@ -158,6 +158,29 @@ TEST(SelfUpdateRestart, NoInstalledLauncher) {
     EXPECT_EQ(start_installed_launcher().error().text, "Не удалось найти установленный лаунчер");
 }
 
+TEST(SelfUpdateTexts, EachWayAnInstallerRunFailsHasItsText) {
+    const std::string path = R"(C:\d\temp\100%setup.exe)";
+    InstallerRun unsafe;
+    unsafe.unsafe_path = true;
+    InstallerRun refused;
+    refused.refused = "no valid Authenticode signature";
+    InstallerRun not_started;
+    not_started.error = "Access is denied.";
+    InstallerRun failed;
+    failed.exit_code = 1603;
+    InstallerRun succeeded;
+    succeeded.exit_code = 0;
+    const std::pair<InstallerRun, std::optional<std::string>> rows[] = {
+        // a path cmd would read is a quoting problem, not a failed check
+        {unsafe, "Путь к инсталлятору нельзя безопасно передать для запуска (в нём есть \" или %): " + path},
+        {refused, "Инсталлятор не прошёл проверку подлинности: no valid Authenticode signature"},
+        {not_started, "Access is denied."},
+        {failed, "Установка завершилась с ошибкой: Some(1603)"},
+        {succeeded, std::nullopt},
+    };
+    for (const auto& [run, text] : rows) EXPECT_EQ(installer_run_error(run, path), text) << text.value_or("none");
+}
+
 TEST(WindowsInstallerCommand, ChoosesTheRunnerByExtension) {
     struct Row {
         const char* path;

@@ -197,6 +197,10 @@ TEST(Settings, PageViewOfArgumentErrors) {
         {nullptr, "invalid type: null, expected struct LauncherSettings"},
         {{{"minMemory", 4294967296}}, "invalid value: integer `4294967296`, expected u32"},
         {{{"showConsole", "yes"}}, "invalid type: string \"yes\", expected a boolean"},
+        // several bad values: the first key in byte order is named, not the first declared one
+        {{{"showConsole", "x"}, {"accessToken", 5}}, "invalid type: integer `5`, expected a string"},
+        {nlohmann::json::parse(R"({"maxMemory": 99999999999999999999999})"),
+         "invalid type: floating point `100000000000000000000000.0`, expected u32"},
         {nlohmann::json::array({"a", 1, 2, false, "", "", "", "", "", ""}),
          "invalid length 10, expected fewer elements in array"},
     };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/launch/agent_jar.hpp"
+#include "lib/settings.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 
@@ -8,6 +9,12 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real shells' resource folder when QUARN_RESOURCE_DIR is not set and the executable's path cannot be read.
+class ShellWithoutExecutablePath : public test::RecordingShell {
+public:
+    fs::path resource_dir() const override { return resource_folder_from(std::nullopt, std::nullopt); }
+};
 
 class ShellWithResources : public test::RecordingShell {
 public:
@@ -85,6 +92,15 @@ TEST(AgentJar, FailureTexts) {
         EXPECT_GT(path.error().text.size(), std::string("Failed to extract Tolm agent: ").size());
         EXPECT_FALSE(fs::exists(f.target));
         EXPECT_TRUE(fs::is_empty(f.target.parent_path())) << "no partial copy left behind";
+    }
+    {
+        // The working folder is gone and the executable's path cannot be read: both candidates are left out,
+        // as missing ones are.
+        AgentFixture f;
+        fs::remove(f.cwd.path());
+        auto path = ensure_agent_jar(std::make_shared<ShellWithoutExecutablePath>());
+        ASSERT_FALSE(path.has_value());
+        EXPECT_EQ(path.error().text, "Tolm-2.6.3.jar not found. Reinstall the launcher (the agent should be bundled).");
     }
 }
 

@@ -91,10 +91,10 @@ TEST(JavaRuntime, ProvisionsInPathOrderTenAtATimeAndMarksTheRuntimeReady) {
     auto& m = f.mirror;
     m.file(java_program_in_runtime().generic_string(), "#!/bin/sh\n", true);
     for (int i = 0; i < 19; ++i) m.file(fmt::format("lib/f{:02}", i), fmt::format("file {}", i));
-    // Skipped by rule, yet counted: a folder, a link without downloads, an empty address, two paths that leave
-    // the runtime folder.
+    // Skipped by rule, yet counted: a folder, a link that leads out of the runtime, an empty address, two paths
+    // that leave the runtime folder.
     m.entry("bin", {{"type", "directory"}});
-    m.entry("legal/link", {{"type", "link"}, {"target", "../x"}});
+    m.entry("legal/link", {{"type", "link"}, {"target", "../../x"}});
     m.entry("lib/zz-empty-url", {{"type", "file"}, {"downloads", {{"raw", {{"url", ""}}}}}});
     m.file("../escape", "outside");
     m.file("/abs/escape", "outside");
@@ -132,6 +132,7 @@ TEST(JavaRuntime, ProvisionsInPathOrderTenAtATimeAndMarksTheRuntimeReady) {
     EXPECT_EQ(position("/abs/escape"), -1);
     EXPECT_FALSE(fs::exists(java_dir().parent_path() / "escape"));
     EXPECT_FALSE(fs::exists(f.runtime_file("lib/zz-empty-url")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file("legal/link"))));
 
     // Execute bits follow the manifest's flag.
     auto exec = fs::perms::owner_exec;
@@ -169,19 +170,23 @@ TEST(JavaRuntime, ExistingFilesAreKeptOnlyWhenTheirDigestMatches) {
     EXPECT_EQ(test::read_file(f.runtime_file("no-digest")), "whatever was there");
 }
 
-TEST(JavaRuntime, ACutTransferLeavesTheRuntimeNotReadyAndTheNextRunRepairsIt) {
+TEST(JavaRuntime, AFailedFileIsTriedOnceMoreAndAnUnfinishedRuntimeIsFinishedNextRun) {
     RuntimeFixture f;
     auto& m = f.mirror;
     m.file(java_program_in_runtime().generic_string(), "java", true);
-    // The first transfer of lib/modules declares its length and breaks off half way.
-    m.file("lib/modules", std::string(64 * 1024, 'm'), false, std::nullopt, 1);
+    // lib/once breaks off once and is mended in the same run; lib/modules breaks off on both tries.
+    m.file("lib/modules", std::string(64 * 1024, 'm'), false, std::nullopt, 2);
+    m.file("lib/once", std::string(64 * 1024, 'o'), false, std::nullopt, 1);
     m.file("lib/other", "other");
     auto served = m.served_path("lib/modules");
 
-    // bin/java arrived, but the runtime is not whole: not reported as ready, nothing partial at the final path.
-    EXPECT_FALSE(f.provision().has_value());
-    EXPECT_TRUE(fs::exists(java_exe_path()));
+    // The Java program is answered, but the runtime is not whole: no marker, nothing partial at the final path.
+    EXPECT_EQ(f.provision(), std::optional<fs::path>(java_exe_path()));
+    EXPECT_EQ(f.tracker->steps()[kStepJava].status, "done");
     EXPECT_FALSE(fs::exists(f.runtime_file("lib/modules")));
+    EXPECT_EQ(test::read_file(f.runtime_file("lib/once")), m.bodies[m.served_path("lib/once")]);
+    EXPECT_EQ(m.server.request_count(served), 2u);
+    EXPECT_EQ(m.server.request_count(m.served_path("lib/once")), 2u);
     EXPECT_FALSE(java_runtime_ready());
     for (const auto& entry : fs::directory_iterator(f.runtime_file("lib")))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
@@ -191,7 +196,8 @@ TEST(JavaRuntime, ACutTransferLeavesTheRuntimeNotReadyAndTheNextRunRepairsIt) {
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(java_runtime_ready());
     EXPECT_EQ(test::read_file(f.runtime_file("lib/modules")), m.bodies[served]);
-    EXPECT_EQ(m.server.request_count(served), 2u);
+    EXPECT_EQ(m.server.request_count(served), 3u);
+    EXPECT_EQ(m.server.request_count(m.served_path("lib/once")), 2u);
     EXPECT_EQ(m.server.request_count(m.served_path("lib/other")), 1u);
     EXPECT_EQ(m.server.request_count(m.served_path(java_program_in_runtime().generic_string())), 1u);
 }
@@ -201,9 +207,32 @@ TEST(JavaRuntime, BytesThatDoNotMatchTheDigestAreNotKept) {
     auto& m = f.mirror;
     m.file(java_program_in_runtime().generic_string(), "java", true);
     m.file("lib/bad", "served bytes", false, sha1_hex("other bytes"));
-    EXPECT_FALSE(f.provision().has_value());
+    EXPECT_TRUE(f.provision().has_value());
     EXPECT_FALSE(fs::exists(f.runtime_file("lib/bad")));
     EXPECT_FALSE(java_runtime_ready());
+}
+
+TEST(JavaRuntime, LinksAreMadeWhereTheyStayInsideTheRuntime) {
+    RuntimeFixture f;
+    auto& m = f.mirror;
+    m.file(java_program_in_runtime().generic_string(), "java", true);
+    m.file("lib/libjsig.so", "jsig");
+    // the real manifest's link, and one whose place holds a stale file
+    m.entry("lib/server/libjsig.so", {{"type", "link"}, {"target", "../libjsig.so"}});
+    m.entry("lib/stale", {{"type", "link"}, {"target", "libjsig.so"}});
+    // refused by the guard: a target above the runtime, an absolute target, a link placed outside
+    m.entry("lib/up", {{"type", "link"}, {"target", "../../outside"}});
+    m.entry("lib/abs", {{"type", "link"}, {"target", "/etc/hostname"}});
+    m.entry("../out-link", {{"type", "link"}, {"target", "java/lib/libjsig.so"}});
+    test::write_file(f.runtime_file("lib/stale"), "stale");
+
+    ASSERT_TRUE(f.provision().has_value());
+    EXPECT_TRUE(java_runtime_ready()) << "refused links do not count against the runtime";
+    EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/server/libjsig.so")), "../libjsig.so");
+    EXPECT_EQ(test::read_file(f.runtime_file("lib/server/libjsig.so")), "jsig");
+    EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/stale")), "libjsig.so");
+    for (const char* refused : {"lib/up", "lib/abs", "../out-link"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file(refused)))) << refused;
 }
 
 TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {

@@ -255,24 +255,25 @@ TEST(LaunchThroughIpc, InstallsProvisionsStartsAndWatchesTheGameThenReusesTheRun
 
 TEST(LaunchThroughIpc, ARuntimeWhoseDownloadWasCutIsProvisionedAgain) {
     LaunchWorld world;
-    world.mirror.cut_half(kRuntimeModules);
+    world.mirror.cut_half(kRuntimeModules, 2);  // on the first try and on the retry of the same run
     test::IpcClient ipc(world.env());
     install_pack(ipc, world);
 
-    // bin/java arrived but lib/modules did not: the runtime is not taken as ready, the launch goes on with
-    // "java" from the search path.
+    // bin/java arrived but lib/modules did not: the runtime is not taken as ready, yet the launch runs the
+    // runtime's own java, never whatever "java" the search path finds.
     auto first = launch_and_watch(ipc, launch_params("pack"));
     ASSERT_TRUE(first.answer.contains("ok")) << first.answer.dump();
-    EXPECT_EQ(world.java_run_count(), 0u);
+    EXPECT_EQ(world.java_run_count(), 2u);
     EXPECT_FALSE(fs::exists(world.data / "java" / "lib" / "modules"));
 
     auto second = launch_and_watch(ipc, launch_params("pack"));
     ASSERT_TRUE(second.answer.contains("ok")) << second.answer.dump();
     EXPECT_EQ(world.mirror.request_count(kRuntimeManifest), 2u);
-    EXPECT_EQ(world.mirror.request_count(kRuntimeModules), 2u);
+    EXPECT_EQ(world.mirror.request_count(kRuntimeModules), 3u);
     EXPECT_EQ(world.mirror.request_count("/runtime/bin/java"), 1u) << "the verified file is kept";
     EXPECT_EQ(second.progress.front()["message"], "Загрузка Java...");
-    EXPECT_EQ(world.java_run_count(), 2u);
+    EXPECT_TRUE(fs::exists(world.data / "java" / "lib" / "modules"));
+    EXPECT_EQ(world.java_run_count(), 4u);
 }
 
 TEST(LaunchThroughIpc, FailuresAnswerTheirTexts) {

@@ -17,6 +17,11 @@ TEST(JsonRead, DescribesFoundValuesAsThePageSeesThem) {
         {"18446744073709551615", "integer `18446744073709551615`"},
         {"1024.0", "floating point `1024.0`"},
         {"1.5", "floating point `1.5`"},
+        // the shortest digits that read back, never an exponent and never the double's every digit
+        {"99999999999999999999999", "floating point `100000000000000000000000.0`"},
+        {"-2.5e20", "floating point `-250000000000000000000.0`"},
+        {"1.25e-7", "floating point `0.000000125`"},
+        {"0.0", "floating point `0.0`"},
         {"true", "boolean `true`"},
         {"null", "null"},
         {"[1]", "sequence"},

@@ -74,14 +74,24 @@ TEST(ZipExtract, DecodesNamesOfRealArchives) {
     auto made = make_zip(dir / "cp437.zip", {{"\x80pfel.txt", "x", false}});
     ASSERT_TRUE(extract_zip_to(made, dir / "cp437").has_value());
     EXPECT_TRUE(fs::exists(dir / "cp437" / "\u00C7pfel.txt"));
+
+    // bytes that are not UTF-8 under the UTF-8 flag become U+FFFD; the rest of the archive still unpacks
+    auto bad = make_zip(dir / "bad.zip", {{"bad\u00E9.txt", "x"}, {"next.txt", "n"}});
+    test::patch_bytes(bad, "\u00E9", "\xFF\xFE");
+    auto result = extract_zip_to(bad, dir / "bad");
+    ASSERT_TRUE(result.has_value()) << result.error().text;
+    EXPECT_EQ(read_file(dir / "bad" / "bad\uFFFD\uFFFD.txt"), "x");
+    EXPECT_EQ(read_file(dir / "bad" / "next.txt"), "n");
 }
 
 TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
     const std::string names[] = {"../evil.txt", "..\\evil.txt", "/etc.txt", "C:x.txt", "\\\\host\\share\\x.txt",
-                                 "a/../../evil.txt"};
+                                 "a/../../evil.txt", "../\u00E9vil.txt"};
     for (const auto& name : names) {
         TempDir dir;
         auto zip = make_zip(dir / "a.zip", {{"first.txt", "1"}, {name, "x"}, {"after.txt", "2"}});
+        // flagged UTF-8 but not UTF-8: still judged by the guard, not refused as a damaged archive
+        if (name.find("\u00E9") != std::string::npos) test::patch_bytes(zip, "\u00E9", "\xC3\x28");
         auto target = dir / "sub" / "out";
         auto result = extract_zip_to(zip, target);
         ASSERT_FALSE(result.has_value()) << name;
@@ -134,6 +144,13 @@ TEST(ZipExtract, ReportsDamagedArchivesAndData) {
     auto crc = extract_zip_to(zip, dir / "crc");
     ASSERT_FALSE(crc.has_value());
     EXPECT_EQ(crc.error().text, "CRC error");
+
+    // the empty name is a file entry whose output path is the target folder itself
+    auto unnamed = make_zip(dir / "unnamed.zip", {{"first.txt", "1"}, {"", "x"}});
+    auto empty_name = extract_zip_to(unnamed, dir / "unnamed");
+    ASSERT_FALSE(empty_name.has_value());
+    EXPECT_EQ(empty_name.error().text, "Is a directory");
+    EXPECT_EQ(read_file(dir / "unnamed" / "first.txt"), "1");
 }
 
 TEST(ZipExtract, EmptyArchiveSucceeds) {

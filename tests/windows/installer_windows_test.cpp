@@ -65,7 +65,8 @@ TEST(InstallerWindows, TheCmdRunnerStartsTheInstallerSilentlyAndReturnsItsExitCo
 TEST(InstallerWindows, PathsCmdWouldReadAreRefusedBeforeAnythingRuns) {
     FakeInstaller installer(L"100%setup.exe", L"0");
     auto run = win::run_installer_command(installer.path);
-    EXPECT_TRUE(run.refused.has_value());
+    EXPECT_TRUE(run.unsafe_path);
+    EXPECT_FALSE(run.refused.has_value()) << "a quoting problem is not a failed check";
     EXPECT_FALSE(installer.ran());
 }
 

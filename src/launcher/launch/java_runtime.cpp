@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -56,6 +57,55 @@ std::optional<RuntimeFile> runtime_file_for(const std::string& entry_path, const
     return file;
 }
 
+// A `link` entry as a symbolic link, or none when the platform's runtime takes no links or the link or its
+// target would lie outside the runtime folder (an absolute target included).
+std::optional<RuntimeLink> runtime_link_for(const std::string& entry_path, const json& entry) {
+    auto type = object_member(entry, "type");
+    auto target = object_member(entry, "target");
+    if (!type || *type != "link" || !target || !target->is_string() || !java_runtime_makes_links())
+        return std::nullopt;
+    RuntimeLink link{java_dir() / fs::path(entry_path), fs::path(target->get<std::string>())};
+    if (link.target.empty() || link.target.has_root_path() || !is_inside_folder(link.path, java_dir()))
+        return std::nullopt;
+    if (!is_inside_folder((link.path.parent_path() / link.target).lexically_normal(), java_dir())) return std::nullopt;
+    return link;
+}
+
+// One entry's work, answering whether its file or link is in place; none for an entry skipped by rule.
+std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_path, const json& entry,
+                                                     ProgressTracker& tracker) {
+    if (auto link = runtime_link_for(entry_path, entry))
+        return [link = std::move(*link)] { return make_runtime_link(link); };
+    if (auto file = runtime_file_for(entry_path, entry))
+        return [file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); };
+    return std::nullopt;
+}
+
+// The jobs of a run that failed, kept to be tried once more when the walk is over: one dropped transfer
+// should not leave the runtime unfinished until the next launch.
+class FailedJobs {
+public:
+    void add(std::function<bool()> job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    // Answers whether every job succeeded on its second try.
+    bool retry() {
+        std::atomic<bool> all{true};
+        std::vector<std::function<void()>> again;
+        for (auto& job : jobs_)
+            again.push_back([&job, &all] {
+                if (!job()) all.store(false);
+            });
+        run_batch(std::move(again), kBatchSize);
+        return all.load();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<bool()>> jobs_;
+};
+
 bool add_execute_bits(const fs::path& path) {
     std::error_code ec;
     fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
@@ -82,6 +132,17 @@ bool file_sha1_matches(const fs::path& path, const std::string& expected) {
     if (expected.empty()) return true;
     auto actual = file_sha1_hex(path);
     return actual && *actual == expected;
+}
+
+bool make_runtime_link(const RuntimeLink& link) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(link.path, ec)) && fs::read_symlink(link.path, ec) == link.target && !ec)
+        return true;
+    // Whatever stands in its place (a file, an older link) goes; a folder with contents stays and fails the link.
+    fs::remove(link.path, ec);
+    fs::create_directories(link.path.parent_path(), ec);
+    fs::create_symlink(link.target, link.path, ec);
+    return !ec;
 }
 
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker) {
@@ -119,16 +180,16 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     progress_set_status(tracker, step, "active");
     progress_emit(tracker, kJavaDownloadMessage, start, true);
 
-    std::atomic<bool> complete{true};
+    FailedJobs failed;
     std::size_t done = 0;
     for (std::size_t first = 0; first < entries.size(); first += kBatchSize) {
         std::size_t last = std::min(entries.size(), first + kBatchSize);
         std::vector<std::function<void()>> jobs;
         for (std::size_t i = first; i < last; ++i) {
-            auto file = runtime_file_for(entries[i].first, *entries[i].second);
-            if (!file) continue;
-            jobs.push_back([file = std::move(*file), &tracker, &complete] {
-                if (!download_if_changed_task(file, tracker)) complete.store(false);
+            auto job = runtime_job_for(entries[i].first, *entries[i].second, tracker);
+            if (!job) continue;
+            jobs.push_back([job = std::move(*job), &failed] {
+                if (!job()) failed.add(job);
             });
         }
         run_batch(std::move(jobs), kBatchSize);
@@ -136,8 +197,10 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
         progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
     }
 
-    if (!complete.load() || !path_exists(java_exe_path())) return std::nullopt;
-    if (!write_file_atomically(java_ready_marker(), java_runtime_manifest_path())) return std::nullopt;
+    bool complete = failed.retry();
+    if (!path_exists(java_exe_path())) return std::nullopt;
+    // Without the marker the next launch provisions again and fetches what is still missing.
+    if (complete) (void)write_file_atomically(java_ready_marker(), java_runtime_manifest_path());
     progress_set_status(tracker, step, "done");
     return java_exe_path();
 }

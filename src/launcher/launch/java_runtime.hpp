@@ -39,13 +39,25 @@ struct RuntimeFile {
     bool executable = false;            // gets its execute bits
 };
 
+// A symbolic link of the runtime, whose relative target stays inside the runtime folder.
+struct RuntimeLink {
+    std::filesystem::path path;
+    std::filesystem::path target;
+};
+
+// Keeps a link that already points at the target; otherwise replaces what is there with the link. Answers
+// whether the link is in place.
+bool make_runtime_link(const RuntimeLink& link);
+
 // Keeps an existing file whose digest matches; otherwise removes it and downloads it again (verified while
 // written, renamed into place when complete). Answers whether the file is now present and verified.
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
 
 // Fetches the manifest and walks its `files` in path order, ten at a time, advancing `step` from "active" and
-// emitting "Загрузка Java..." from `start` to `end` percent. Never fails: answers the Java program's path when
-// the run completed and the program exists, else nothing (the launch then uses "java" from the search path).
+// emitting "Загрузка Java..." from `start` to `end` percent; files are fetched and links made (where the
+// platform's runtime has them), and what failed is tried once more at the end. Never fails: answers the Java
+// program's path whenever it exists at the end, else nothing. Only a run in which everything is in place
+// writes the completion marker.
 std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step,
                                                             std::uint32_t start, std::uint32_t end);
 

@@ -20,17 +20,14 @@ constexpr const char* kPlaceholderUuidPrefix = "00000000-";
 constexpr std::uint32_t kJavaPercentStart = 2;
 constexpr std::uint32_t kJavaPercentEnd = 10;
 
-// The configured program unchanged, the provisioned runtime when it is ready, else a provisioning run, and
-// "java" from the search path when that gives nothing. Step 0 stays pending only for a configured program.
+// The configured program unchanged; else a provisioning run unless the runtime is ready, and then the
+// runtime's program whenever it is there (even after a run that did not finish, or could not fetch the
+// manifest), "java" from the search path only without it. Step 0 stays pending only for a configured program.
 std::string choose_java_program(const LaunchParams& params, ProgressTracker& tracker) {
     if (params.java_path && !params.java_path->empty()) return *params.java_path;
-    if (java_runtime_ready()) {
-        progress_set_status(tracker, kStepJava, "done");
-        return path_to_text(java_exe_path());
-    }
-    auto provisioned = provision_java_runtime(tracker, kStepJava, kJavaPercentStart, kJavaPercentEnd);
+    if (!java_runtime_ready()) (void)provision_java_runtime(tracker, kStepJava, kJavaPercentStart, kJavaPercentEnd);
     progress_set_status(tracker, kStepJava, "done");
-    return provisioned ? path_to_text(*provisioned) : std::string("java");
+    return path_exists(java_exe_path()) ? path_to_text(java_exe_path()) : std::string("java");
 }
 
 }  // namespace

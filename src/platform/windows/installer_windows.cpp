@@ -109,7 +109,7 @@ InstallerRun win::run_installer_command(const std::filesystem::path& installer) 
     std::string error;
     auto command = windows_installer_command(path_to_text(installer), error);
     if (!command) {
-        run.refused = error;
+        run.unsafe_path = true;
         return run;
     }
     // By absolute path: a cmd.exe or msiexec.exe beside the installer or on PATH must never be the one run.

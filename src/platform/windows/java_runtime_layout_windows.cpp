@@ -8,4 +8,6 @@ const char* java_runtime_manifest_path() {
 
 std::filesystem::path java_program_in_runtime() { return std::filesystem::path("bin") / "java.exe"; }
 
+bool java_runtime_makes_links() { return false; }
+
 }  // namespace quarn
