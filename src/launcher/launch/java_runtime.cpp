@@ -1,19 +1,17 @@
 #include "launcher/launch/java_runtime.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "launcher/install/downloads.hpp"
 #include "launcher/install/sha1.hpp"
+#include "launcher/install/transfer_window.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/settings.hpp"
-#include "lib/tasks.hpp"
 #include "platform/java_runtime_layout.hpp"
 
 namespace quarn {
@@ -22,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBatchSize = 10;
+constexpr std::size_t kReportEvery = 10;  // entries per progress report
 constexpr const char* kMarkerName = ".quarn-runtime-complete";
 
 const json* object_member(const json& object, const char* key) {
@@ -119,24 +117,23 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     progress_set_status(tracker, step, "active");
     progress_emit(tracker, kJavaDownloadMessage, start, true);
 
-    std::atomic<bool> complete{true};
-    std::size_t done = 0;
-    for (std::size_t first = 0; first < entries.size(); first += kBatchSize) {
-        std::size_t last = std::min(entries.size(), first + kBatchSize);
-        std::vector<std::function<void()>> jobs;
-        for (std::size_t i = first; i < last; ++i) {
-            auto file = runtime_file_for(entries[i].first, *entries[i].second);
-            if (!file) continue;
-            jobs.push_back([file = std::move(*file), &tracker, &complete] {
-                if (!download_if_changed_task(file, tracker)) complete.store(false);
-            });
-        }
-        run_batch(std::move(jobs), kBatchSize);
-        done += last - first;
-        progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
+    // Each report comes once every entry of its ten has ended; the transfers themselves overlap.
+    TransferWindow window;
+    std::vector<std::optional<std::size_t>> tickets;
+    tickets.reserve(entries.size());
+    for (const auto& [path, entry] : entries) {
+        tickets.emplace_back();
+        if (auto file = runtime_file_for(path, *entry))
+            tickets.back() = window.add([file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); });
+    }
+    bool complete = true;
+    for (std::size_t done = 1; done <= entries.size(); ++done) {
+        if (const auto& ticket = tickets[done - 1]; ticket && !window.wait(*ticket)) complete = false;
+        if (done % kReportEvery == 0 || done == entries.size())
+            progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
     }
 
-    if (!complete.load() || !path_exists(java_exe_path())) return std::nullopt;
+    if (!complete || !path_exists(java_exe_path())) return std::nullopt;
     if (!write_file_atomically(java_ready_marker(), java_runtime_manifest_path())) return std::nullopt;
     progress_set_status(tracker, step, "done");
     return java_exe_path();

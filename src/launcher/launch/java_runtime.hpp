@@ -43,8 +43,8 @@ struct RuntimeFile {
 // written, renamed into place when complete). Answers whether the file is now present and verified.
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
 
-// Fetches the manifest and walks its `files` in path order, ten at a time, advancing `step` from "active" and
-// emitting "Загрузка Java..." from `start` to `end` percent. Never fails: answers the Java program's path when
+// Fetches the manifest and walks its `files` in path order, at most ten transfers at a time, advancing `step`
+// from "active" and emitting "Загрузка Java..." from `start` to `end` percent once per ten entries. Never fails: answers the Java program's path when
 // the run completed and the program exists, else nothing (the launch then uses "java" from the search path).
 std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step,
                                                             std::uint32_t start, std::uint32_t end);
