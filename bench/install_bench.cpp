@@ -67,8 +67,6 @@ Round run_round(std::size_t objects, std::size_t size, int delay_ms) {
     test::GameMirror::Options options;
     options.asset_objects = objects;
     options.asset_object_size = size;
-    options.keep_alive = true;
-    options.response_delay_ms = delay_ms;
     test::GameMirror mirror(options);
     for (const auto& [name, value] : mirror.host_env()) setenv(name.c_str(), value.c_str(), 1);
 

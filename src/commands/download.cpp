@@ -1,15 +1,12 @@
 #include "commands/download.hpp"
 
 #include <cmath>
-#include <random>
-
-#include <fmt/format.h>
 
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
 #include "lib/os_error.hpp"
+#include "lib/part_file.hpp"
 #include "lib/path_rules.hpp"
-#include "platform/output_file.hpp"
 
 namespace quarn {
 
@@ -19,12 +16,11 @@ namespace {
 
 constexpr const char* kEventName = "download-progress";
 constexpr const char* kStepName = "Загрузка сборки";
-constexpr double kSampleSeconds = 0.2;
 
 }  // namespace
 
 DownloadProgress::DownloadProgress(std::uint64_t total, std::chrono::steady_clock::time_point started)
-    : total_(total), sample_at_(started) {}
+    : total_(total), sample_(started, 0) {}
 
 json DownloadProgress::on_piece(std::uint64_t length, std::chrono::steady_clock::time_point now) {
     bytes_ += length;
@@ -33,18 +29,11 @@ json DownloadProgress::on_piece(std::uint64_t length, std::chrono::steady_clock:
 
     json speed = nullptr;
     json eta = nullptr;
-    auto elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - sample_at_).count();
-    double elapsed = elapsed_ns < 0 ? 0.0 : static_cast<double>(elapsed_ns) / 1e9;
-    if (elapsed >= kSampleSeconds) {
-        if (bytes_ > sample_bytes_) {
-            double rate = static_cast<double>(bytes_ - sample_bytes_) / elapsed;
-            // 2^64 and above saturate.
-            std::uint64_t per_second = rate >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(rate);
-            speed = per_second;
-            if (per_second > 0) eta = (bytes_ >= total_ ? 0 : total_ - bytes_) / per_second;
+    if (auto interval = sample_.read(now, bytes_)) {
+        if (auto per_second = bytes_per_second(*interval)) {
+            speed = *per_second;
+            if (*per_second > 0) eta = (bytes_ >= total_ ? 0 : total_ - bytes_) / *per_second;
         }
-        sample_at_ = now;
-        sample_bytes_ = bytes_;
     }
     return json{{"bytes", bytes_},
                 {"eta", eta},
@@ -55,8 +44,7 @@ json DownloadProgress::on_piece(std::uint64_t length, std::chrono::steady_clock:
 }
 
 Result<std::string> download_file(AppHandle app, std::string url, std::string dest_path) {
-    return download_file_with_clock(std::move(app), std::move(url), std::move(dest_path),
-                                    [] { return std::chrono::steady_clock::now(); });
+    return download_file_with_clock(std::move(app), std::move(url), std::move(dest_path), steady_monotonic_clock());
 }
 
 Result<std::string> download_file_with_clock(AppHandle app, std::string url, std::string dest_path,
@@ -66,13 +54,9 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
     std::error_code ec;
     if (!fs::exists(dest->parent_path(), ec)) fs::create_directories(dest->parent_path(), ec);
 
-    std::random_device random;
-    auto temp = *dest;
-    temp += fmt::format(".{:08x}.part", random());
-
     HttpRequest request;
     request.url = url;
-    OutputFile file;
+    PartFile file(*dest);
     std::optional<DownloadProgress> progress;
     std::optional<std::string> failure;  // our own reason for stopping the transfer
     std::uint64_t total = 0;
@@ -83,7 +67,7 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
             return false;
         }
         total = head.content_length.value_or(0);
-        if (auto err = file.create(temp)) {
+        if (auto err = file.open()) {
             failure = os_error_text(err);
             return false;
         }
@@ -99,23 +83,11 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
         return true;
     };
 
+    // Any way out before the commit removes the temporary file and leaves the destination as it was.
     auto head = build_http_client().stream(request, on_head, on_data);
-    std::error_code closed;
-    if (failure || !head) {
-        if (file.is_open()) {
-            file.close();
-            fs::remove(temp, closed);
-        }
-        if (failure) return make_error(*failure);
-        return std::move(head).error();
-    }
-    std::error_code err = file.sync();
-    if (auto close_err = file.close(); !err) err = close_err;
-    if (!err) fs::rename(temp, *dest, err);
-    if (err) {
-        fs::remove(temp, closed);
-        return make_error(os_error_text(err));
-    }
+    if (failure) return make_error(*failure);
+    if (!head) return std::move(head).error();
+    if (auto err = file.commit(true)) return make_error(os_error_text(err));
     return dest_path;
 }
 

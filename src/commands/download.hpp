@@ -8,13 +8,11 @@
 #include <string>
 
 #include "lib/json_read.hpp"
+#include "lib/rate_sampler.hpp"
 #include "lib/result.hpp"
 #include "lib/shell.hpp"
 
 namespace quarn {
-
-// A monotonic clock; tests inject their own to drive the 0.2 s sampling.
-using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The progress of one download: percent of the announced total, and speed and eta over sampling intervals
 // of at least 0.2 s. speed and eta are null in every event that does not close such an interval.
@@ -28,8 +26,7 @@ public:
 private:
     std::uint64_t total_;
     std::uint64_t bytes_ = 0;
-    std::chrono::steady_clock::time_point sample_at_;
-    std::uint64_t sample_bytes_ = 0;
+    RateSampler sample_;
 };
 
 // Refuses a destination outside the data folder before any request. The body goes to a temporary file

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP client every network operation builds afresh with build_http_client(): the fixed user agent, the
 // user's proxy, http and https only, TLS verification always on (plus QUARN_EXTRA_CA when set), no time-outs.
-// All clients share one process-wide cache of connections, DNS answers and TLS sessions.
+// All clients share one process-wide cache of DNS answers and TLS sessions. Connections are kept only inside a
+// ConnectionPool (below), never shared by two threads at once.
 //
 // Errors are the client's own texts:
 //   "builder error"                               a header holds CR or LF, or the address is no URL;
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +84,42 @@ public:
 private:
     std::string user_agent_;
     std::optional<ProxyConfig> proxy_;
+};
+
+// Idle connections kept between requests. A request made on a thread that uses a pool borrows one of its
+// connection caches while it runs and gives it back after, so connections outlive their request and a cache is
+// never used by two threads at once (libcurl does not allow that). Without a pool, a request opens and closes
+// its own connections.
+class ConnectionPool {
+public:
+    ConnectionPool() = default;
+    ~ConnectionPool();  // closes the idle connections; every borrowed cache must have come back
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    // The pool of this thread's requests, or none.
+    static ConnectionPool* current();
+
+    // A connection cache for one request (a curl easy handle, made when none is idle), and its return.
+    void* borrow();
+    void give_back(void* cache);
+
+private:
+    std::mutex mutex_;
+    std::vector<void*> idle_;
+};
+
+// Makes `pool` the pool of this thread's requests while the scope lives (none: no pool); the previous one
+// comes back after.
+class UseConnectionPool {
+public:
+    explicit UseConnectionPool(ConnectionPool* pool);
+    ~UseConnectionPool();
+    UseConnectionPool(const UseConnectionPool&) = delete;
+    UseConnectionPool& operator=(const UseConnectionPool&) = delete;
+
+private:
+    ConnectionPool* previous_;
 };
 
 // The client with the fixed user agent and the proxy of the user's Internet Settings. Never fails.

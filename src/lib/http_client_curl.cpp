@@ -37,7 +37,6 @@ struct CurlGlobal {
             static_cast<CurlGlobal*>(user)->locks[data].unlock();
         });
         curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
@@ -174,8 +173,29 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+thread_local ConnectionPool* current_pool = nullptr;
+
+// The connection cache of one request: borrowed from this thread's pool, or a fresh one closed afterwards.
+class RequestHandle {
+public:
+    RequestHandle() : pool_(ConnectionPool::current()) {
+        handle_ = pool_ ? static_cast<CURL*>(pool_->borrow()) : curl_easy_init();
+    }
+    ~RequestHandle() {
+        if (!handle_) return;
+        if (pool_) {
+            pool_->give_back(handle_);
+        } else {
+            curl_easy_cleanup(handle_);
+        }
+    }
+    RequestHandle(const RequestHandle&) = delete;
+    RequestHandle& operator=(const RequestHandle&) = delete;
+    CURL* get() const { return handle_; }
+
+private:
+    ConnectionPool* pool_;
+    CURL* handle_ = nullptr;
 };
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -218,10 +238,12 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
 
     auto& global = curl_global();
     HttpRequest request = original;
+    RequestHandle curl;
+    if (!curl.get()) return make_error("builder error");
+    CURL* c = curl.get();
     for (int hop = 0;; ++hop) {
-        std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-        if (!curl) return make_error("builder error");
-        CURL* c = curl.get();
+        // Options go back to their defaults; the handle's live connections stay for this hop to reuse.
+        curl_easy_reset(c);
         curl_easy_setopt(c, CURLOPT_SHARE, global.share);
         curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -309,6 +331,33 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
         request.url = next;
     }
 }
+
+ConnectionPool::~ConnectionPool() {
+    for (void* cache : idle_) curl_easy_cleanup(static_cast<CURL*>(cache));
+}
+
+ConnectionPool* ConnectionPool::current() { return current_pool; }
+
+void* ConnectionPool::borrow() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            void* cache = idle_.back();
+            idle_.pop_back();
+            return cache;
+        }
+    }
+    curl_global();
+    return curl_easy_init();
+}
+
+void ConnectionPool::give_back(void* cache) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(cache);
+}
+
+UseConnectionPool::UseConnectionPool(ConnectionPool* pool) : previous_(current_pool) { current_pool = pool; }
+UseConnectionPool::~UseConnectionPool() { current_pool = previous_; }
 
 HttpClient build_http_client_from(const ProxyRegistryValues& values) {
     return HttpClient(kUserAgent, proxy_from_registry(values));

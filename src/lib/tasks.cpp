@@ -54,23 +54,4 @@ void wait_for_tasks() {
     c.idle.wait(lock, [&] { return c.running == 0; });
 }
 
-void run_batch(std::vector<std::function<void()>> jobs, std::size_t concurrency) {
-    if (jobs.empty()) return;
-    std::size_t workers = std::clamp<std::size_t>(concurrency, 1, jobs.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < jobs.size(); i = next++) {
-                try {
-                    jobs[i]();
-                } catch (...) {
-                }
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-}
-
 }  // namespace quarn

@@ -1,6 +1,5 @@
 #pragma once
-// The task runtime: one thread per task (blocking HTTP has no time-outs, so a fixed pool could be starved),
-// and batches of jobs run concurrently and awaited together.
+// The task runtime: one thread per task (blocking HTTP has no time-outs, so a fixed pool could be starved).
 
 #include <cstddef>
 #include <functional>
@@ -17,8 +16,5 @@ std::size_t running_tasks();
 
 // Blocks until no spawned task runs.
 void wait_for_tasks();
-
-// Runs every job, at most `concurrency` at a time, and returns when all have finished.
-void run_batch(std::vector<std::function<void()>> jobs, std::size_t concurrency);
 
 }  // namespace quarn

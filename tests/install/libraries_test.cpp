@@ -123,18 +123,25 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
     };
     auto first = served(1);
     test::write_file(libs / "g/a1/1/a1-1.jar", "fetched by an earlier launch");
+    const std::string later = "/mojang/g/a3/1/a3-1.jar";
     for (const auto& row : rows) {
         shell = std::make_shared<test::RecordingShell>();
         tracker = progress_new(shell, launch_step_names());
-        const std::size_t before = server.requests().size();
+        const std::size_t before = server.requests().size(), later_before = server.request_count(later);
         auto r = download_libraries({first, row.entry, served(3)}, kStepGameLibraries, 18, 35, *tracker);
         ASSERT_FALSE(r) << row.why;
         EXPECT_EQ(r.error().text, "Library not found: " + library_name(row.entry)) << row.why;
-        EXPECT_EQ(server.requests().size() - before, row.requests) << row.why;
+        // The later entry's jar may be fetched alongside a failing download, never after an entry without a path.
+        const std::size_t later_requests = server.request_count(later) - later_before;
+        EXPECT_EQ(server.requests().size() - before - later_requests, row.requests) << row.why;
         EXPECT_EQ(tracker->steps()[3].status, "active") << row.why;
         EXPECT_TRUE(shell->events().empty()) << row.why;
         EXPECT_TRUE(fs::exists(libs / "g/a1/1/a1-1.jar")) << row.why;
-        EXPECT_FALSE(fs::exists(libs / "g/a3/1/a3-1.jar")) << row.why;
+        if (row.requests == 0) {
+            EXPECT_EQ(later_requests, 0u) << row.why;
+            EXPECT_FALSE(fs::exists(libs / "g/a3/1/a3-1.jar")) << row.why;
+        }
+        fs::remove(libs / "g/a3/1/a3-1.jar");
     }
     EXPECT_FALSE(fs::exists(data.path() / ".quarn_launcher/cache/art"));
 }

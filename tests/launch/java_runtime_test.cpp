@@ -114,20 +114,19 @@ TEST(JavaRuntime, ProvisionsInPathOrderTenAtATimeAndMarksTheRuntimeReady) {
     EXPECT_FALSE(events[1].contains("indeterminate"));
     EXPECT_EQ(f.tracker->steps()[kStepJava].status, "done");
 
-    // Walked in byte order of the paths: "../escape", "/abs/escape", "bin", "bin/java", "legal/link",
-    // "lib/f00".."lib/f04" | "lib/f05".."lib/f14" | "lib/f15".."lib/f18", "lib/zz-empty-url".
+    // Every file fetched once, in byte order of the paths: "../escape", "/abs/escape", "bin", "bin/java",
+    // "legal/link", "lib/f00".."lib/f18", "lib/zz-empty-url" (the order the transfers start in is pinned by the
+    // transfer window's test; their requests overlap, so the server may log them in another).
     auto requests = m.server.requests();
     auto position = [&](const std::string& entry) {
         auto served = m.served_path(entry);
         auto it = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == served; });
         return it == requests.end() ? -1 : static_cast<int>(it - requests.begin());
     };
-    for (int i = 0; i < 19; ++i) ASSERT_GE(position(fmt::format("lib/f{:02}", i)), 0) << i;
-    auto batch_of = [](int i) { return i < 5 ? 0 : i < 15 ? 1 : 2; };
-    for (int a = 0; a < 19; ++a)
-        for (int b = 0; b < 19; ++b)
-            if (batch_of(a) < batch_of(b))
-                EXPECT_LT(position(fmt::format("lib/f{:02}", a)), position(fmt::format("lib/f{:02}", b)));
+    for (int i = 0; i < 19; ++i) {
+        ASSERT_GE(position(fmt::format("lib/f{:02}", i)), 0) << i;
+        EXPECT_EQ(m.server.request_count(m.served_path(fmt::format("lib/f{:02}", i))), 1u) << i;
+    }
     EXPECT_EQ(position("../escape"), -1);
     EXPECT_EQ(position("/abs/escape"), -1);
     EXPECT_FALSE(fs::exists(java_dir().parent_path() / "escape"));

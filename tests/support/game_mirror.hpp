@@ -8,6 +8,7 @@
 //   /client/<version>.jar, /indexes/<id>.json, /resources/<hh>/<hash>   client jar, asset index, asset objects
 //   /libraries/<maven path>                 Mojang's library host (game libraries)
 //   /maven/<maven path>                     the Forge maven (Forge libraries, the fake installer jar)
+//   <the Java runtime package path>, /runtime/<path>   a real runtime file manifest and its files (optional)
 // Point the launcher at it with host_env() (QUARN_MOJANG_META, _LIBRARIES, _RESOURCES, QUARN_FORGE_MAVEN).
 
 #include <cstddef>
@@ -31,8 +32,15 @@ public:
         std::size_t asset_objects = 40;        // generated objects of the asset index
         std::size_t asset_object_size = 64;    // bytes of each object (each one differs)
         std::vector<nlohmann::json> extra_game_libraries;  // appended to the game document's libraries
-        bool keep_alive = false;  // serve many requests per connection (benchmarks)
-        int response_delay_ms = 0;  // each answer waits this long first (a slow link, where netem is missing)
+        // Real size mix: library files of the sizes their documents give (else 512 bytes each), the asset
+        // objects named and sized as in this index fixture (else the generated ones above), and a Java runtime
+        // from this file manifest fixture with its files at their sizes (else none).
+        bool real_library_sizes = false;
+        std::string asset_index_fixture;
+        std::string java_runtime_fixture;
+        // The base address the documents name, when clients reach the mirror through something in front of it
+        // (a delaying relay); empty: the mirror's own.
+        std::string advertised_base;
         FakeInstaller installer;  // its versions and version_json are filled in by the mirror
     };
 
@@ -41,6 +49,7 @@ public:
 
     // The base address and the host settings that point the launcher here.
     std::string base_url() const { return server_.base_url(); }
+    int port() const { return server_.port(); }
     std::map<std::string, std::string> host_env() const;
 
     // Serves bytes at a path (replacing what was there).
@@ -65,6 +74,10 @@ public:
 
     // Every path the installation fetches on a first run (documents, client, libraries, installer, objects).
     std::vector<std::string> all_file_paths() const;
+    // The library files (game and Forge), the asset objects and the Java runtime files served.
+    const std::vector<std::string>& library_file_paths() const { return library_paths_; }
+    std::vector<std::string> asset_object_paths() const;
+    const std::vector<std::string>& runtime_file_paths() const { return runtime_paths_; }
 
     std::size_t request_count(const std::string& path) const { return server_.request_count(path); }
     std::size_t total_requests() const { return server_.requests().size(); }
@@ -85,14 +98,15 @@ private:
     };
     void build();
     void publish_manifest();
-    std::string make_library_bytes(const std::string& path) const;
+    void publish_runtime();
+    std::string public_base() const;
 
     Options options_;
     LoopbackServer server_;
     mutable std::mutex mutex_;
     std::map<std::string, Resource> resources_;
     nlohmann::json version_document_, forge_document_, asset_index_;
-    std::vector<std::string> library_paths_;
+    std::vector<std::string> library_paths_, runtime_paths_;
 };
 
 }  // namespace quarn::test

@@ -1,5 +1,7 @@
 #include "loopback_server.hpp"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -140,10 +142,24 @@ void LoopbackServer::start() {
         log_.push_back(std::move(r));
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    // One request per connection: an idle kept-alive connection would hold stop() for seconds.
-    server_->set_keep_alive_max_count(1);
+    // Connections stay open for many requests, as a real host's do; one left idle is closed after a second,
+    // which is also the longest stop() waits for it.
+    server_->set_keep_alive_max_count(100000);
+    server_->set_keep_alive_timeout(1);
+    // Every kept-alive connection holds a thread: enough for parallel clients (ten transfers, a browser).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Headers and body go out in separate writes: without this, delayed ACKs stall kept-alive connections.
+    server_->set_tcp_nodelay(true);
+    // httplib listens with a backlog of 5, which makes ten clients that connect at once wait for SYN retries;
+    // listening again on the same socket raises it.
+    int listener = -1;
+    server_->set_socket_options([&listener](int sock) {
+        httplib::default_socket_options(sock);
+        listener = sock;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    if (listener >= 0) ::listen(listener, SOMAXCONN);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 200 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

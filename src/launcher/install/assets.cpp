@@ -1,14 +1,15 @@
 #include "launcher/install/assets.hpp"
 
-#include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "launcher/install/batch_pool.hpp"
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/downloads.hpp"
 #include "launcher/install/json_members.hpp"
+#include "launcher/install/transfer_window.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/settings.hpp"
 
@@ -32,31 +33,39 @@ std::string lower_hex(std::string_view hash) {
     return out;
 }
 
-// Fetches the missing objects of the index, ten at a time, reporting after every batch.
+// Fetches the missing objects of the index, at most ten at a time, and reports per ten entries once all of them
+// have ended.
 void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
     const json* objects = json_member(index, "objects");
     if (!objects || !objects->is_object() || objects->empty()) return;
     const std::size_t total = objects->size();
-    std::size_t done = 0;
-    BatchPool pool(kAssetBatchSize);
-    auto it = objects->begin();  // members in byte order of the asset names
-    while (it != objects->end()) {
-        std::vector<std::function<void()>> jobs;
-        std::size_t in_batch = 0;
-        for (; it != objects->end() && in_batch < kAssetBatchSize; ++it, ++in_batch) {
-            const std::string* hash = json_string_member(*it, "hash");
-            if (!hash || !usable_asset_hash(*hash)) continue;
-            FileCheck check;
-            check.sha1 = lower_hex(*hash);  // the name is the digest
-            check.size = json_size_member(*it, "size");
-            fs::path path = asset_object_path(*hash);
-            if (cached_file_usable(path, check)) continue;
-            jobs.push_back([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
-                download_task(url, path, tracker, check);
-            });
+    TransferWindow window;
+    // Per entry, the transfer it waits for; names sharing a hash share one transfer.
+    std::vector<std::optional<std::size_t>> tickets;
+    tickets.reserve(total);
+    std::map<std::string, std::size_t> ticket_of_hash;
+    for (auto it = objects->begin(); it != objects->end(); ++it) {  // members in byte order of the asset names
+        tickets.emplace_back();
+        const std::string* hash = json_string_member(*it, "hash");
+        if (!hash || !usable_asset_hash(*hash)) continue;
+        if (auto seen = ticket_of_hash.find(*hash); seen != ticket_of_hash.end()) {
+            tickets.back() = seen->second;
+            continue;
         }
-        pool.run(std::move(jobs));
-        done += in_batch;
+        FileCheck check;
+        check.sha1 = lower_hex(*hash);  // the name is the digest
+        check.size = json_size_member(*it, "size");
+        fs::path path = asset_object_path(*hash);
+        if (cached_file_usable(path, check)) continue;
+        tickets.back() = window.add([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
+            download_task(url, path, tracker, check);
+            return true;
+        });
+        ticket_of_hash.emplace(*hash, *tickets.back());
+    }
+    for (std::size_t done = 1; done <= total; ++done) {
+        if (const auto& ticket = tickets[done - 1]) window.wait(*ticket);
+        if (done % kAssetReportEvery != 0 && done != total) continue;
         tracker.set_percent(kStepAssets, step_percent(done, total));
         tracker.emit(fmt::format(kAssetsProgress, done, total), overall_percent(kStart, kEnd, done, total));
     }

@@ -13,7 +13,8 @@
 
 namespace quarn {
 
-inline constexpr std::size_t kAssetBatchSize = 10;
+// The objects are reported per this many entries.
+inline constexpr std::size_t kAssetReportEvery = 10;
 
 // `assetIndex`.`id` when it is a string (even empty), else the game version.
 std::string asset_index_id(const json& version_document, const std::string& game_version);
@@ -29,9 +30,9 @@ std::string asset_index_text(const json& index);
 std::filesystem::path asset_object_path(std::string_view hash);
 std::string asset_object_url(std::string_view hash);
 
-// Step 7: "Загрузка ассетов..." at 75 (indeterminate), the missing objects in batches of ten fetched at once,
-// "Ассеты: {done}/{total}" after each batch (75 to 95), then "done" and "Загрузка завершена" at 96. Answers the
-// asset index id.
+// Step 7: "Загрузка ассетов..." at 75 (indeterminate), the missing objects fetched through a transfer window,
+// "Ассеты: {done}/{total}" once every entry of each ten has ended (75 to 95), then "done" and "Загрузка
+// завершена" at 96. Answers the asset index id.
 std::string install_assets(const json& version_document, const std::string& game_version, ProgressTracker& tracker);
 
 }  // namespace quarn

@@ -1,11 +1,7 @@
 #include "launcher/install/downloads.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -15,6 +11,7 @@
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
 #include "lib/os_error.hpp"
+#include "lib/part_file.hpp"
 
 namespace quarn {
 
@@ -24,65 +21,6 @@ namespace {
 
 constexpr const char* kDigestMismatch = "SHA-1 mismatch for {}: expected {}, got {}";
 constexpr const char* kSizeMismatch = "size mismatch for {}: expected {} bytes, got {}";
-
-// A name beside the target that no other transfer of this process or another uses at the same time: a random
-// stamp per process and a counter per transfer.
-fs::path temporary_path_for(const fs::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    static const std::uint64_t stamp = [] {
-        std::random_device random;
-        return (std::uint64_t{random()} << 32) ^ random();
-    }();
-    fs::path name(".");
-    name += target.filename().native();  // native: a Windows name need not fit the narrow code page
-    name += fmt::format(".{:016x}-{}.part", stamp, counter++);
-    return target.parent_path() / name;
-}
-
-std::error_code last_io_error() {
-    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-}
-
-// The temporary file of one transfer; removed unless committed.
-class PartFile {
-public:
-    explicit PartFile(fs::path target) : target_(std::move(target)), path_(temporary_path_for(target_)) {}
-    ~PartFile() {
-        out_.close();
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(path_, ec);
-        }
-    }
-
-    std::error_code open() {
-        errno = 0;
-        out_.open(path_, std::ios::binary | std::ios::trunc);
-        return out_ ? std::error_code{} : last_io_error();
-    }
-    std::error_code write(std::string_view piece) {
-        errno = 0;
-        out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        return out_ ? std::error_code{} : last_io_error();
-    }
-    std::error_code commit() {
-        errno = 0;
-        out_.flush();
-        if (!out_) return last_io_error();
-        out_.close();
-        if (!out_) return last_io_error();
-        std::error_code ec;
-        fs::rename(path_, target_, ec);
-        if (!ec) committed_ = true;
-        return ec;
-    }
-
-private:
-    fs::path target_;
-    fs::path path_;
-    std::ofstream out_;
-    bool committed_ = false;
-};
 
 }  // namespace
 
@@ -186,7 +124,7 @@ Result<void> download_to_file(const std::string& url, const fs::path& path, Prog
         auto digest = sha.hex_digest();
         if (!same_digest(digest, *check.sha1)) return make_error(digest_mismatch_text(url, *check.sha1, digest));
     }
-    if (auto ec = part.commit()) return make_error(os_error_text(ec));
+    if (auto ec = part.commit(false)) return make_error(os_error_text(ec));
     return {};
 }
 

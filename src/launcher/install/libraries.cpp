@@ -1,11 +1,13 @@
 #include "launcher/install/libraries.hpp"
 
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/json_members.hpp"
+#include "launcher/install/transfer_window.hpp"
 #include "lib/settings.hpp"
 
 namespace quarn {
@@ -133,33 +135,58 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
     tracker.set_status(step, "active");
     const std::size_t total = libraries.empty() ? 1 : libraries.size();
     const fs::path folder = libraries_dir();
-    std::vector<fs::path> paths;
+
+    // Every missing jar goes into the window at once; the results are then taken in list order, so the first
+    // failing entry of the list names the error, whatever ended first.
+    struct Planned {
+        std::size_t position;
+        std::string name;
+        fs::path file;
+        std::optional<std::size_t> ticket;  // none: the cache holds the jar
+    };
+    TransferWindow window;
+    std::vector<Planned> planned;
+    std::map<fs::path, std::size_t> ticket_of_file;  // the same jar twice is fetched once
+    std::optional<std::string> unresolvable;
     std::size_t position = 0;
     for (const auto& entry : libraries) {
         ++position;
         if (library_disallowed(entry)) continue;
-        const std::string name = library_name(entry);
-        auto relative = maven_path(name);
+        Planned plan{position, library_name(entry), {}, std::nullopt};
+        auto relative = maven_path(plan.name);
         std::optional<fs::path> file = relative ? library_file_path(folder, *relative) : std::nullopt;
-        // A coordinate without a path fails like a library that no candidate serves.
-        if (!file) return make_error(fmt::format(kLibraryNotFound, name));
-        const FileCheck check = library_file_check(entry, *relative);
-        if (!cached_file_usable(*file, check)) {
-            bool fetched = false;
-            for (const auto& url : library_url_candidates(entry, *relative)) {
-                if (download_to_file(url, *file, tracker, check)) {
-                    fetched = true;
-                    break;
-                }
-            }
-            if (!fetched) return make_error(fmt::format(kLibraryNotFound, name));
+        if (!file) {
+            // A coordinate without a path fails like a library that no candidate serves; nothing after it is
+            // needed.
+            unresolvable = plan.name;
+            break;
         }
-        paths.push_back(*file);
-        if (position % 5 == 0 || position >= total) {
-            tracker.set_percent(step, step_percent(position, total));
-            tracker.emit(fmt::format(kLibrariesProgress, position, total), overall_percent(start, end, position, total));
+        plan.file = *file;
+        const FileCheck check = library_file_check(entry, *relative);
+        if (auto seen = ticket_of_file.find(*file); seen != ticket_of_file.end()) {
+            plan.ticket = seen->second;
+        } else if (!cached_file_usable(*file, check)) {
+            plan.ticket = window.add([candidates = library_url_candidates(entry, *relative), file = *file, check, &tracker] {
+                for (const auto& url : candidates)
+                    if (download_to_file(url, file, tracker, check)) return true;
+                return false;
+            });
+            ticket_of_file.emplace(*file, *plan.ticket);
+        }
+        planned.push_back(std::move(plan));
+    }
+
+    std::vector<fs::path> paths;
+    for (const auto& plan : planned) {
+        if (plan.ticket && !window.wait(*plan.ticket)) return make_error(fmt::format(kLibraryNotFound, plan.name));
+        paths.push_back(plan.file);
+        if (plan.position % 5 == 0 || plan.position >= total) {
+            tracker.set_percent(step, step_percent(plan.position, total));
+            tracker.emit(fmt::format(kLibrariesProgress, plan.position, total),
+                         overall_percent(start, end, plan.position, total));
         }
     }
+    if (unresolvable) return make_error(fmt::format(kLibraryNotFound, *unresolvable));
     tracker.set_status(step, "done");
     return paths;
 }

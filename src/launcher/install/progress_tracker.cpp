@@ -6,19 +6,6 @@
 
 namespace quarn {
 
-namespace {
-
-constexpr double kSampleInterval = 0.2;  // seconds between two measured events at the most
-
-// Truncates toward zero; beyond the range gives the largest value.
-std::uint64_t saturating_u64(double value) {
-    if (!(value > 0)) return 0;
-    if (value >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(value);
-}
-
-}  // namespace
-
 ordered_json to_json_value(const LaunchStep& step) {
     ordered_json out = ordered_json::object();
     out["name"] = step.name;
@@ -59,7 +46,7 @@ std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names
 
 ProgressTracker::ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock)
     : app_(std::move(app)), steps_(make_pending_steps(step_names)), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+    if (!clock_) clock_ = steady_monotonic_clock();
 }
 
 void ProgressTracker::set_status(std::size_t index, std::string_view status) {
@@ -95,22 +82,18 @@ LaunchProgress ProgressTracker::measure(std::string_view message, std::uint32_t 
     const auto now = clock_();
     const std::uint64_t bytes = downloaded_bytes();
     std::lock_guard lock(sample_mutex_);
-    if (!sample_) {
-        sample_ = Sample{now, bytes, percent};
-        return progress;
-    }
-    const auto elapsed_ns = std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(now - sample_->at).count());
-    const double elapsed = static_cast<double>(elapsed_ns) / 1e9;
-    if (elapsed < kSampleInterval) return progress;  // the sample stays where it was
+    const bool first = !bytes_sample_.has_sample();
+    auto interval = bytes_sample_.read(now, bytes);
+    if (first) sample_percent_ = percent;
+    if (!interval) return progress;  // the first event, or one within 0.2 s of the sample, which stays
 
-    if (bytes > sample_->bytes) progress.speed = saturating_u64(static_cast<double>(bytes - sample_->bytes) / elapsed);
-    if (percent > sample_->percent) {
-        const double rate = static_cast<double>(percent - sample_->percent) / elapsed;
+    progress.speed = bytes_per_second(*interval);
+    if (percent > sample_percent_) {
+        const double rate = static_cast<double>(percent - sample_percent_) / interval->seconds;
         const double remaining = percent >= 100 ? 0.0 : static_cast<double>(100 - percent);
         if (rate > 0) progress.eta = saturating_u64(remaining / rate);
     }
-    sample_ = Sample{now, bytes, percent};
+    sample_percent_ = percent;
     return progress;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lib/json_read.hpp"
+#include "lib/rate_sampler.hpp"
 #include "lib/shell.hpp"
 
 namespace quarn {
@@ -60,9 +61,6 @@ std::string serialize_launch_progress(const LaunchProgress& progress);
 const std::vector<std::string>& launch_step_names();
 std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names);
 
-// A monotonic clock; tests inject their own to drive the 0.2 s sampling.
-using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
-
 class ProgressTracker {
 public:
     ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
@@ -86,18 +84,13 @@ private:
     // The payload of one event: the step snapshot, then speed and eta from the sample, which it moves on.
     LaunchProgress measure(std::string_view message, std::uint32_t percent, bool indeterminate);
 
-    struct Sample {
-        std::chrono::steady_clock::time_point at;
-        std::uint64_t bytes = 0;
-        std::uint32_t percent = 0;
-    };
-
     AppHandle app_;
     mutable std::mutex steps_mutex_;
     std::vector<LaunchStep> steps_;
     std::atomic<std::uint64_t> downloaded_{0};
     std::mutex sample_mutex_;
-    std::optional<Sample> sample_;
+    RateSampler bytes_sample_;
+    std::uint32_t sample_percent_ = 0;  // the overall percent at the sample
     MonotonicClock clock_;
 };
 

@@ -1,20 +1,18 @@
 #include "launcher/launch/java_runtime.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "launcher/install/downloads.hpp"
 #include "launcher/install/sha1.hpp"
+#include "launcher/install/transfer_window.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/settings.hpp"
-#include "lib/tasks.hpp"
 #include "platform/java_runtime_layout.hpp"
 
 namespace quarn {
@@ -23,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBatchSize = 10;
+constexpr std::size_t kReportEvery = 10;  // entries per progress report
 constexpr const char* kMarkerName = ".quarn-runtime-complete";
 
 const json* object_member(const json& object, const char* key) {
@@ -80,31 +78,6 @@ std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_pa
         return [file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); };
     return std::nullopt;
 }
-
-// The jobs of a run that failed, kept to be tried once more when the walk is over: one dropped transfer
-// should not leave the runtime unfinished until the next launch.
-class FailedJobs {
-public:
-    void add(std::function<bool()> job) {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    // Answers whether every job succeeded on its second try.
-    bool retry() {
-        std::atomic<bool> all{true};
-        std::vector<std::function<void()>> again;
-        for (auto& job : jobs_)
-            again.push_back([&job, &all] {
-                if (!job()) all.store(false);
-            });
-        run_batch(std::move(again), kBatchSize);
-        return all.load();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::function<bool()>> jobs_;
-};
 
 bool add_execute_bits(const fs::path& path) {
     std::error_code ec;
@@ -180,24 +153,30 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     progress_set_status(tracker, step, "active");
     progress_emit(tracker, kJavaDownloadMessage, start, true);
 
-    FailedJobs failed;
-    std::size_t done = 0;
-    for (std::size_t first = 0; first < entries.size(); first += kBatchSize) {
-        std::size_t last = std::min(entries.size(), first + kBatchSize);
-        std::vector<std::function<void()>> jobs;
-        for (std::size_t i = first; i < last; ++i) {
-            auto job = runtime_job_for(entries[i].first, *entries[i].second, tracker);
-            if (!job) continue;
-            jobs.push_back([job = std::move(*job), &failed] {
-                if (!job()) failed.add(job);
-            });
-        }
-        run_batch(std::move(jobs), kBatchSize);
-        done += last - first;
-        progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
+    // Each report comes once every entry of its ten has ended; the transfers themselves overlap.
+    TransferWindow window;
+    std::vector<std::function<bool()>> jobs(entries.size());
+    std::vector<std::optional<std::size_t>> tickets(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto job = runtime_job_for(entries[i].first, *entries[i].second, tracker);
+        if (!job) continue;
+        jobs[i] = std::move(*job);
+        tickets[i] = window.add(jobs[i]);
+    }
+    std::vector<std::size_t> failed;
+    for (std::size_t done = 1; done <= entries.size(); ++done) {
+        if (const auto& ticket = tickets[done - 1]; ticket && !window.wait(*ticket)) failed.push_back(done - 1);
+        if (done % kReportEvery == 0 || done == entries.size())
+            progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
     }
 
-    bool complete = failed.retry();
+    // One dropped transfer should not leave the runtime unfinished until the next launch: try it once more.
+    std::vector<std::size_t> again;
+    for (std::size_t i : failed) again.push_back(window.add(jobs[i]));
+    bool complete = true;
+    for (std::size_t ticket : again)
+        if (!window.wait(ticket)) complete = false;
+
     if (!path_exists(java_exe_path())) return std::nullopt;
     // Without the marker the next launch provisions again and fetches what is still missing.
     if (complete) (void)write_file_atomically(java_ready_marker(), java_runtime_manifest_path());

@@ -53,11 +53,11 @@ bool make_runtime_link(const RuntimeLink& link);
 // written, renamed into place when complete). Answers whether the file is now present and verified.
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
 
-// Fetches the manifest and walks its `files` in path order, ten at a time, advancing `step` from "active" and
-// emitting "Загрузка Java..." from `start` to `end` percent; files are fetched and links made (where the
-// platform's runtime has them), and what failed is tried once more at the end. Never fails: answers the Java
-// program's path whenever it exists at the end, else nothing. Only a run in which everything is in place
-// writes the completion marker.
+// Fetches the manifest and walks its `files` in path order, at most ten transfers at a time, advancing `step`
+// from "active" and emitting "Загрузка Java..." from `start` to `end` percent once per ten entries; files are
+// fetched and links made (where the platform's runtime has them), and what failed is tried once more at the
+// end. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
+// which everything is in place writes the completion marker.
 std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step,
                                                             std::uint32_t start, std::uint32_t end);
 
