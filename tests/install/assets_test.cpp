@@ -86,7 +86,7 @@ TEST_F(LoopbackAssets, BatchesOfTenReportAfterEachBatch) {
     EXPECT_EQ(reports(), (Reports{{"Загрузка ассетов...", 75}, {"Ассеты: 10/25", 83}, {"Ассеты: 20/25", 91},
                                   {"Ассеты: 25/25", 95}, {"Загрузка завершена", 96}}));
     EXPECT_EQ(shell->events()[1].json()["steps"][7]["percent"], 40);
-    EXPECT_EQ(tracker->steps()[7].status, "done");
+    EXPECT_EQ(tracker->steps()[7].status, StepStatus::done);
     for (std::size_t i = 0; i < hashes.size(); ++i) EXPECT_EQ(test::read_file(object(hashes[i])), fmt::format("object {}", i));
     EXPECT_EQ(test::read_file(assets / "indexes/17.json"), index.dump(2));
     EXPECT_FALSE(fs::exists(assets / "objects/a"));
@@ -142,7 +142,7 @@ TEST_F(LoopbackAssets, RoadsWithoutObjects) {
         fs::remove_all(assets);
         EXPECT_EQ(install_assets(row.document, "1.20.1", *tracker), row.document.empty() ? "1.20.1" : "5") << row.why;
         EXPECT_EQ(reports(), row.reports) << row.why;
-        EXPECT_EQ(tracker->steps()[7].status, "done") << row.why;
+        EXPECT_EQ(tracker->steps()[7].status, StepStatus::done) << row.why;
         EXPECT_EQ(fs::exists(assets / "indexes/5.json"), row.index_file) << row.why;
     }
 }

@@ -55,7 +55,7 @@ TEST(ForgeVersionDocument, ReadFromTheCachedInstallerJar) {
     auto damaged = read_forge_version_document("1.20.1", "47.2.0", *tracker);
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error().text, "Invalid checksum");
-    EXPECT_TRUE(tracker->steps()[4].status == "pending");  // reading the document touches no step
+    EXPECT_TRUE(tracker->steps()[4].status == StepStatus::pending);  // reading the document touches no step
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(LoopbackPipeline, ACutClientJarLeavesNothingAndTheNextLaunchFetchesItAgai
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<fs::path>{"1.20.1.json"});  // no jar, no temporary file
-    EXPECT_EQ(req.tracker->steps()[2].status, "active");
+    EXPECT_EQ(req.tracker->steps()[2].status, StepStatus::active);
     EXPECT_EQ(events().back()["message"], "Загрузка Minecraft...");
 
     ASSERT_TRUE(install_game_version(request()));
@@ -274,7 +274,7 @@ TEST_F(LoopbackPipeline, InstallerFailuresEndTheLaunchWithTheirTexts) {
         auto failed = install_game_version(req);
         ASSERT_FALSE(failed) << row.why;
         EXPECT_EQ(failed.error().text, row.text) << row.why;
-        EXPECT_EQ(req.tracker->steps()[4].status, "active") << row.why;
+        EXPECT_EQ(req.tracker->steps()[4].status, StepStatus::active) << row.why;
         EXPECT_EQ(events().back()["message"], "Запуск Forge установщика...") << row.why;
     }
 }
@@ -298,7 +298,7 @@ TEST_F(LoopbackPipeline, DocumentFailuresKeepTheStepActive) {
     auto failed = install_game_version(req);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "Version 1.20.1-pre1 not found");
-    EXPECT_EQ(req.tracker->steps()[1].status, "active");
+    EXPECT_EQ(req.tracker->steps()[1].status, StepStatus::active);
     EXPECT_EQ(events().size(), 1u);
 
     mirror.put(mirror.manifest_path(), "[]");
@@ -334,7 +334,7 @@ TEST(LoopbackPipelineOffline, NoConnectionFailsAtTheManifest) {
     auto failed = install_game_version(req);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "error sending request for url (" + closed + "/mc/game/version_manifest_v2.json)");
-    EXPECT_EQ(req.tracker->steps()[1].status, "active");
+    EXPECT_EQ(req.tracker->steps()[1].status, StepStatus::active);
 }
 
 TEST(ManifestEntries, ChoiceAndTexts) {

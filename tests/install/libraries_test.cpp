@@ -56,7 +56,7 @@ TEST_F(LoopbackLibraries, ReportsEveryFifthAndTheLast) {
     using R = std::vector<std::pair<std::string, std::uint32_t>>;
     EXPECT_EQ(reports(), (R{{"Библиотеки: 5/12", 25}, {"Библиотеки: 10/12", 32}, {"Библиотеки: 12/12", 35}}));
     EXPECT_EQ(shell->events()[0].json()["steps"][3]["percent"], 41);
-    EXPECT_EQ(tracker->steps()[3].status, "done");
+    EXPECT_EQ(tracker->steps()[3].status, StepStatus::done);
 }
 
 TEST_F(LoopbackLibraries, DisallowedEntriesCountButGetNoPath) {
@@ -74,7 +74,7 @@ TEST_F(LoopbackLibraries, DisallowedEntriesCountButGetNoPath) {
     tracker = progress_new(shell, launch_step_names());
     ASSERT_TRUE(download_libraries({served(1), disallowed}, kStepForgeLibraries, 50, 70, *tracker));
     EXPECT_TRUE(shell->events().empty());
-    EXPECT_EQ(tracker->steps()[5].status, "done");
+    EXPECT_EQ(tracker->steps()[5].status, StepStatus::done);
 
     // An empty list: active then done, nothing emitted.
     auto none = download_libraries({}, kStepGameLibraries, 18, 35, *tracker);
@@ -134,7 +134,7 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
         // The later entry's jar may be fetched alongside a failing download, never after an entry without a path.
         const std::size_t later_requests = server.request_count(later) - later_before;
         EXPECT_EQ(server.requests().size() - before - later_requests, row.requests) << row.why;
-        EXPECT_EQ(tracker->steps()[3].status, "active") << row.why;
+        EXPECT_EQ(tracker->steps()[3].status, StepStatus::active) << row.why;
         EXPECT_TRUE(shell->events().empty()) << row.why;
         EXPECT_TRUE(fs::exists(libs / "g/a1/1/a1-1.jar")) << row.why;
         if (row.requests == 0) {

@@ -73,7 +73,7 @@ TEST_F(LoopbackNatives, FetchesAndUnpacksTheKeptEntries) {
                             {"Нативные библиотеки: 3/5", 73},
                             {"Нативные библиотеки: 4/5", 74}}));
     EXPECT_EQ(shell->events()[0].json()["indeterminate"], true);
-    EXPECT_EQ(tracker->steps()[6].status, "done");
+    EXPECT_EQ(tracker->steps()[6].status, StepStatus::done);
     EXPECT_EQ(test::read_file(natives / "liba.so"), "one");
     EXPECT_EQ(test::read_file(natives / "libb.so"), "two");
     EXPECT_EQ(test::read_file(natives / "shared.so"), "from two");  // the later jar's copy remains
@@ -90,7 +90,7 @@ TEST_F(LoopbackNatives, NoKeptEntryStillOpensAndClosesTheStep) {
                     kLinuxGamePlatform, extract);
     using R = std::vector<std::pair<std::string, std::uint32_t>>;
     EXPECT_EQ(reports(), (R{{"Распаковка native библиотек...", 70}}));
-    EXPECT_EQ(tracker->steps()[6].status, "done");
+    EXPECT_EQ(tracker->steps()[6].status, StepStatus::done);
     EXPECT_TRUE(fs::is_directory(natives));
 }
 

@@ -41,7 +41,7 @@ TEST_F(TrackerFixture, FirstEventCarriesPendingStepsAndNoMeasurement) {
 }
 
 TEST_F(TrackerFixture, IndeterminateKeyOnlyWhenTrueAndAfterPercent) {
-    progress_set_status(*tracker, 1, "active");
+    progress_set_status(*tracker, 1, StepStatus::active);
     progress_emit(*tracker, "a", 35, true);
     progress_emit(*tracker, "b", 36);
     auto events = shell->events();
@@ -54,16 +54,16 @@ TEST_F(TrackerFixture, StatusAndPercentRules) {
     struct Row {
         const char* why;
         std::optional<std::uint32_t> before;
-        const char* status;
+        StepStatus status;
         std::optional<std::uint32_t> after;
     };
     const Row rows[] = {
-        {"done fills the step", std::nullopt, "done", 100},
-        {"done overrides a partial percent", 37, "done", 100},
-        {"active keeps an existing percent", 37, "active", 37},
-        {"active starts an unset percent at 0", std::nullopt, "active", 0},
-        {"another text changes only the status", std::nullopt, "paused", std::nullopt},
-        {"another text keeps the percent", 12, "paused", 12},
+        {"done fills the step", std::nullopt, StepStatus::done, 100},
+        {"done overrides a partial percent", 37, StepStatus::done, 100},
+        {"active keeps an existing percent", 37, StepStatus::active, 37},
+        {"active starts an unset percent at 0", std::nullopt, StepStatus::active, 0},
+        {"pending changes only the status", std::nullopt, StepStatus::pending, std::nullopt},
+        {"pending keeps the percent", 12, StepStatus::pending, 12},
     };
     for (const auto& row : rows) {
         ProgressTracker t(nullptr, {"x"});
@@ -77,7 +77,7 @@ TEST_F(TrackerFixture, StatusAndPercentRules) {
     tracker->set_percent(2, 250);
     EXPECT_EQ(tracker->steps()[2].percent, 100u);
     // An index beyond the eight steps is ignored without a fault.
-    tracker->set_status(8, "done");
+    tracker->set_status(8, StepStatus::done);
     tracker->set_percent(8, 5);
     auto steps = tracker->steps();
     ASSERT_EQ(steps.size(), 8u);
@@ -88,9 +88,9 @@ TEST_F(TrackerFixture, StatusAndPercentRules) {
 }
 
 TEST_F(TrackerFixture, EventsKeepSnapshotOfSteps) {
-    tracker->set_status(3, "active");
+    tracker->set_status(3, StepStatus::active);
     progress_emit(*tracker, "x", 18);
-    tracker->set_status(3, "done");
+    tracker->set_status(3, StepStatus::done);
     EXPECT_EQ(shell->events()[0].json()["steps"][3]["status"], "active");
 }
 

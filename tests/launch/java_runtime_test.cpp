@@ -112,7 +112,7 @@ TEST(JavaRuntime, ProvisionsInPathOrderTenAtATimeAndMarksTheRuntimeReady) {
     EXPECT_EQ(events[0]["indeterminate"], true);
     EXPECT_EQ(events[0]["steps"][0]["status"], "active");
     EXPECT_FALSE(events[1].contains("indeterminate"));
-    EXPECT_EQ(f.tracker->steps()[kStepJava].status, "done");
+    EXPECT_EQ(f.tracker->steps()[kStepJava].status, StepStatus::done);
 
     // Every file fetched once, in byte order of the paths: "../escape", "/abs/escape", "bin", "bin/java",
     // "legal/link", "lib/f00".."lib/f18", "lib/zz-empty-url" (the order the transfers start in is pinned by the
@@ -181,7 +181,7 @@ TEST(JavaRuntime, AFailedFileIsTriedOnceMoreAndAnUnfinishedRuntimeIsFinishedNext
 
     // The Java program is answered, but the runtime is not whole: no marker, nothing partial at the final path.
     EXPECT_EQ(f.provision(), std::optional<fs::path>(java_exe_path()));
-    EXPECT_EQ(f.tracker->steps()[kStepJava].status, "done");
+    EXPECT_EQ(f.tracker->steps()[kStepJava].status, StepStatus::done);
     EXPECT_FALSE(fs::exists(f.runtime_file("lib/modules")));
     EXPECT_EQ(test::read_file(f.runtime_file("lib/once")), m.bodies[m.served_path("lib/once")]);
     EXPECT_EQ(m.server.request_count(served), 2u);
@@ -239,7 +239,7 @@ TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {
         RuntimeFixture f;  // nothing published: 404
         EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava, 2, 10).has_value());
         EXPECT_TRUE(f.app->events().empty());
-        EXPECT_EQ(f.tracker->steps()[kStepJava].status, "pending");
+        EXPECT_EQ(f.tracker->steps()[kStepJava].status, StepStatus::pending);
     }
     for (const char* body : {R"({"files":[]})", R"({"other":{}})", "[1]", "not json"}) {
         RuntimeFixture f;

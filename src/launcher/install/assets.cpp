@@ -106,7 +106,7 @@ std::string install_assets(const json& version_document, const std::string& game
     const json* index_ref = json_member(version_document, "assetIndex");
     const std::string* url = index_ref ? json_string_member(*index_ref, "url") : nullptr;
     if (url) {
-        tracker.set_status(kStepAssets, "active");
+        tracker.set_status(kStepAssets, StepStatus::active);
         tracker.emit(kLoadingAssets, kStart, true);
         if (auto index = fetch_json(*url)) {
             if (auto path = asset_index_path(index_id)) {
@@ -116,7 +116,7 @@ std::string install_assets(const json& version_document, const std::string& game
             fetch_asset_objects(*index, tracker);
         }
     }
-    tracker.set_status(kStepAssets, "done");
+    tracker.set_status(kStepAssets, StepStatus::done);
     tracker.emit(kLoadingDone, kDone);
     return index_id;
 }

@@ -65,7 +65,7 @@ Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& ga
                                  const std::string& forge_version, const std::string& java_path, std::size_t step,
                                  std::uint32_t start, std::uint32_t end, const GamePlatform& platform,
                                  const InstallerRunner& run) {
-    tracker.set_status(step, "active");
+    tracker.set_status(step, StepStatus::active);
     tracker.emit(kStartingInstaller, start, true);
     auto jar = ensure_installer_jar(game_version, forge_version, tracker);
     if (!jar) return jar.error();
@@ -76,7 +76,7 @@ Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& ga
     auto outcome = run(forge_installer_command(java_path, *jar, platform));
     if (!outcome) return outcome.error();
     if (outcome->exit_code != 0) return make_error(forge_exit_text(outcome->exit_code, outcome->standard_error));
-    tracker.set_status(step, "done");
+    tracker.set_status(step, StepStatus::done);
     tracker.emit(kInstallerDone, end);
     return {};
 }

@@ -21,7 +21,7 @@ constexpr const char* kMinecraftLoaded = "Minecraft загружен";
 
 // The version folder, its cached document and the client jar.
 Result<void> install_client(const InstallRequest& request, const json& document, ProgressTracker& tracker) {
-    tracker.set_status(kStepMinecraft, "active");
+    tracker.set_status(kStepMinecraft, StepStatus::active);
     tracker.emit(kLoadingMinecraft, 14);
     const std::string& version = request.minecraft_version;
     const fs::path folder = versions_dir() / version;
@@ -36,7 +36,7 @@ Result<void> install_client(const InstallRequest& request, const json& document,
         auto fetched = download_with_progress(*url, jar, tracker, kLoadingMinecraft, 14, 18, check);
         if (!fetched) return fetched.error();
     }
-    tracker.set_status(kStepMinecraft, "done");
+    tracker.set_status(kStepMinecraft, StepStatus::done);
     tracker.emit(kMinecraftLoaded, 18);
     return {};
 }
@@ -51,11 +51,11 @@ Result<InstalledGame> install_game_version(const InstallRequest& request, const 
     ProgressTracker& tracker = *request.tracker;
     const GamePlatform& platform = services.platform ? *services.platform : host_game_platform();
 
-    tracker.set_status(kStepManifest, "active");
+    tracker.set_status(kStepManifest, StepStatus::active);
     tracker.emit(kLoadingManifest, 12);
     auto document = fetch_version_document(request.minecraft_version);
     if (!document) return std::move(document).error();
-    tracker.set_status(kStepManifest, "done");
+    tracker.set_status(kStepManifest, StepStatus::done);
 
     if (auto client = install_client(request, *document, tracker); !client) return client.error();
 

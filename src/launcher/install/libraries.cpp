@@ -132,7 +132,7 @@ std::vector<json> document_libraries(const json& document) {
 
 Result<std::vector<fs::path>> download_libraries(const std::vector<json>& libraries, std::size_t step,
                                                  std::uint32_t start, std::uint32_t end, ProgressTracker& tracker) {
-    tracker.set_status(step, "active");
+    tracker.set_status(step, StepStatus::active);
     const std::size_t total = libraries.empty() ? 1 : libraries.size();
     const fs::path folder = libraries_dir();
 
@@ -187,7 +187,7 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
         }
     }
     if (unresolvable) return make_error(fmt::format(kLibraryNotFound, *unresolvable));
-    tracker.set_status(step, "done");
+    tracker.set_status(step, StepStatus::done);
     return paths;
 }
 

@@ -42,7 +42,7 @@ void install_natives(const std::vector<json>& game_libraries, const std::vector<
                      const std::string& game_version, ProgressTracker& tracker, const GamePlatform& platform,
                      const ZipExtractor& extract) {
     const auto merged = merge_libraries_by_name(game_libraries, forge_libraries);
-    tracker.set_status(kStepNatives, "active");
+    tracker.set_status(kStepNatives, StepStatus::active);
     tracker.emit(kUnpackingNatives, kStart, true);
 
     const fs::path folder = natives_folder(game_version);
@@ -62,7 +62,7 @@ void install_natives(const std::vector<json>& game_libraries, const std::vector<
         tracker.set_percent(kStepNatives, step_percent(position, total));
         tracker.emit(fmt::format(kNativesProgress, position, total), overall_percent(kStart, kEnd, position, total));
     }
-    tracker.set_status(kStepNatives, "done");
+    tracker.set_status(kStepNatives, StepStatus::done);
 }
 
 }  // namespace quarn

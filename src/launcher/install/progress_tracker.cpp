@@ -9,7 +9,7 @@ namespace quarn {
 ordered_json to_json_value(const LaunchStep& step) {
     ordered_json out = ordered_json::object();
     out["name"] = step.name;
-    out["status"] = step.status;
+    out["status"] = step_status_text(step.status);
     if (step.percent) out["percent"] = *step.percent;
     return out;
 }
@@ -29,18 +29,28 @@ ordered_json to_json_value(const LaunchProgress& progress) {
 
 std::string serialize_launch_progress(const LaunchProgress& progress) { return to_json_text(to_json_value(progress)); }
 
+const char* step_status_text(StepStatus status) {
+    switch (status) {
+        case StepStatus::active: return "active";
+        case StepStatus::done: return "done";
+        case StepStatus::pending: break;
+    }
+    return "pending";
+}
+
 const std::vector<std::string>& launch_step_names() {
-    static const std::vector<std::string> names = {
-        "Загрузка Java",        "Манифест",         "Загрузка Minecraft",  "Библиотеки Minecraft",
-        "Forge установщик",     "Библиотеки Forge", "Нативные библиотеки", "Ассеты",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& step : kLaunchSteps) out.emplace_back(step.name);
+        return out;
+    }();
     return names;
 }
 
 std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names) {
     std::vector<LaunchStep> steps;
     steps.reserve(names.size());
-    for (const auto& name : names) steps.push_back(LaunchStep{name, "pending", std::nullopt});
+    for (const auto& name : names) steps.push_back(LaunchStep{name, StepStatus::pending, std::nullopt});
     return steps;
 }
 
@@ -49,14 +59,14 @@ ProgressTracker::ProgressTracker(AppHandle app, const std::vector<std::string>& 
     if (!clock_) clock_ = steady_monotonic_clock();
 }
 
-void ProgressTracker::set_status(std::size_t index, std::string_view status) {
+void ProgressTracker::set_status(std::size_t index, StepStatus status) {
     std::lock_guard lock(steps_mutex_);
     if (index >= steps_.size()) return;
     auto& step = steps_[index];
-    step.status = std::string(status);
-    if (status == "done") {
+    step.status = status;
+    if (status == StepStatus::done) {
         step.percent = 100;
-    } else if (status == "active" && !step.percent) {
+    } else if (status == StepStatus::active && !step.percent) {
         step.percent = 0;
     }
 }

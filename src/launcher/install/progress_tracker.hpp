@@ -24,7 +24,7 @@ namespace quarn {
 
 inline constexpr const char* kLaunchProgressEvent = "launch-progress";
 
-// Step indices of a launch's tracker, in the order of launch_step_names().
+// Step indices of a launch's tracker: positions in kLaunchSteps.
 enum LaunchStepIndex : std::size_t {
     kStepJava = 0,
     kStepManifest = 1,
@@ -36,9 +36,29 @@ enum LaunchStepIndex : std::size_t {
     kStepAssets = 7,
 };
 
+// The steps of a launch, in the order the page lists them.
+inline constexpr struct {
+    LaunchStepIndex index;
+    const char* name;
+} kLaunchSteps[] = {
+    {kStepJava, "Загрузка Java"},
+    {kStepManifest, "Манифест"},
+    {kStepMinecraft, "Загрузка Minecraft"},
+    {kStepGameLibraries, "Библиотеки Minecraft"},
+    {kStepForgeInstaller, "Forge установщик"},
+    {kStepForgeLibraries, "Библиотеки Forge"},
+    {kStepNatives, "Нативные библиотеки"},
+    {kStepAssets, "Ассеты"},
+};
+
+enum class StepStatus { pending, active, done };
+
+// "pending", "active" or "done": the texts the page reads.
+const char* step_status_text(StepStatus status);
+
 struct LaunchStep {
     std::string name;
-    std::string status;                   // "pending", "active" or "done"
+    StepStatus status = StepStatus::pending;
     std::optional<std::uint32_t> percent;  // absent until a caller sets one
 };
 
@@ -57,7 +77,7 @@ ordered_json to_json_value(const LaunchStep& step);
 ordered_json to_json_value(const LaunchProgress& progress);
 std::string serialize_launch_progress(const LaunchProgress& progress);
 
-// The eight steps of a launch: "Загрузка Java" ... "Ассеты".
+// The names of kLaunchSteps in order: "Загрузка Java" ... "Ассеты".
 const std::vector<std::string>& launch_step_names();
 std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names);
 
@@ -65,9 +85,9 @@ class ProgressTracker {
 public:
     ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
 
-    // "done" also sets the percent to 100; "active" sets it to 0 when the step has none. An index beyond the
+    // done also sets the percent to 100; active sets it to 0 when the step has none. An index beyond the
     // steps does nothing.
-    void set_status(std::size_t index, std::string_view status);
+    void set_status(std::size_t index, StepStatus status);
     // Stores min(percent, 100); the status is untouched.
     void set_percent(std::size_t index, std::uint32_t percent);
     // Sends exactly one "launch-progress" event. speed and eta are present only when this event closes a sampling
@@ -99,7 +119,7 @@ using ProgressTrackerPtr = std::shared_ptr<ProgressTracker>;
 // A new tracker with the named steps pending, the counter at 0 and no sample. Emits nothing.
 ProgressTrackerPtr progress_new(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
 
-inline void progress_set_status(ProgressTracker& tracker, std::size_t index, std::string_view status) {
+inline void progress_set_status(ProgressTracker& tracker, std::size_t index, StepStatus status) {
     tracker.set_status(index, status);
 }
 inline void progress_emit(ProgressTracker& tracker, std::string_view message, std::uint32_t percent,

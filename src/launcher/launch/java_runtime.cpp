@@ -150,7 +150,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     std::error_code ignored;
     fs::remove(java_ready_marker(), ignored);
 
-    progress_set_status(tracker, step, "active");
+    progress_set_status(tracker, step, StepStatus::active);
     progress_emit(tracker, kJavaDownloadMessage, start, true);
 
     // Each report comes once every entry of its ten has ended; the transfers themselves overlap.
@@ -180,7 +180,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     if (!path_exists(java_exe_path())) return std::nullopt;
     // Without the marker the next launch provisions again and fetches what is still missing.
     if (complete) (void)write_file_atomically(java_ready_marker(), java_runtime_manifest_path());
-    progress_set_status(tracker, step, "done");
+    progress_set_status(tracker, step, StepStatus::done);
     return java_exe_path();
 }
 

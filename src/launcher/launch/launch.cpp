@@ -26,7 +26,7 @@ constexpr std::uint32_t kJavaPercentEnd = 10;
 std::string choose_java_program(const LaunchParams& params, ProgressTracker& tracker) {
     if (params.java_path && !params.java_path->empty()) return *params.java_path;
     if (!java_runtime_ready()) (void)provision_java_runtime(tracker, kStepJava, kJavaPercentStart, kJavaPercentEnd);
-    progress_set_status(tracker, kStepJava, "done");
+    progress_set_status(tracker, kStepJava, StepStatus::done);
     return path_exists(java_exe_path()) ? path_to_text(java_exe_path()) : std::string("java");
 }
 
