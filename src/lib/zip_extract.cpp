@@ -206,7 +206,9 @@ Result<void> extract_zip_to(const std::filesystem::path& archive, const std::fil
         std::string name = decode_entry_name(raw.bytes, (raw.flags & kUtf8Flag) != 0);
         if (!is_safe_entry_name(name)) return make_error(kUnsafeEntryPath);
 
-        auto out_path = target / path_from_text(name);
+        // "." and ".." are resolved as text before the join: the system would resolve "s/.." through a link
+        // named s and could land outside the target.
+        auto out_path = target / path_from_text(name).lexically_normal();
         if (name.empty() || name.back() == '/' || name.back() == '\\') {
             std::error_code ec;
             std::filesystem::create_directories(out_path, ec);

@@ -7,6 +7,7 @@
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/zip_entry.hpp"
 #include "lib/atomic_file.hpp"
+#include "lib/path_rules.hpp"
 #include "lib/settings.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
@@ -37,10 +38,8 @@ Result<fs::path> ensure_installer_jar(const std::string& game_version, const std
 
 }  // namespace
 
-bool is_plain_version(std::string_view version) {
-    if (version.empty() || version == "." || version == "..") return false;
-    return version.find_first_of("\\/:") == std::string_view::npos;
-}
+// The instance-id rule: the version becomes one component of a file name and of an address.
+bool is_plain_version(std::string_view version) { return is_plain_name(version); }
 
 fs::path forge_installer_path(const std::string& game_version, const std::string& forge_version) {
     return installers_dir() / fmt::format("{}-{}-installer.jar", game_version, forge_version);

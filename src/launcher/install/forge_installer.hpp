@@ -22,8 +22,8 @@ inline constexpr const char* kForgeExitedText = "Forge installer exited code {}\
 inline constexpr const char* kInvalidForgeVersion = "Invalid Forge version: {}";
 inline constexpr const char* kLauncherProfiles = R"({"profiles":{}})";
 
-// Not empty, not "." or "..", no '\', '/' or ':'. A Forge version that fails it never reaches a path, an
-// address or a process.
+// Not empty, not "." or "..", no '\', '/', ':' or control character. A Forge version that fails it never
+// reaches a path, an address or a process.
 bool is_plain_version(std::string_view version);
 
 std::filesystem::path forge_installer_path(const std::string& game_version, const std::string& forge_version);
