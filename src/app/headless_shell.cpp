@@ -14,6 +14,11 @@
 
 namespace quarn {
 
+namespace {
+constexpr const char* kCmdNotString = "request field `cmd` must be a string";
+constexpr const char* kExitNotBoolean = "request field `exit` must be a boolean";
+}  // namespace
+
 std::optional<std::string> RecordingOpener::open_url(const std::string& url) {
     shell_.emit("opener", to_json_text(json{{"action", "open_url"}, {"target", url}}));
     return std::nullopt;
@@ -62,10 +67,21 @@ int run_ipc_host(std::FILE* in, std::FILE* out) {
             shell->write_line("{\"error\":\"not a JSON object\"}");
             return true;
         }
-        if (message.value("exit", false) == true) return false;
         json id = message.contains("id") ? message["id"] : json(nullptr);
+        // A field of the wrong type is that request's error, never the host's end.
+        auto exit = message.find("exit");
+        if (exit != message.end() && !exit->is_boolean()) {
+            shell->answer(id, Reply::failure(kExitNotBoolean));
+            return true;
+        }
+        if (exit != message.end() && exit->get<bool>()) return false;
+        auto cmd = message.find("cmd");
+        if (cmd != message.end() && !cmd->is_string()) {
+            shell->answer(id, Reply::failure(kCmdNotString));
+            return true;
+        }
         Request request;
-        request.command = message.value("cmd", "");
+        if (cmd != message.end()) request.command = cmd->get<std::string>();
         request.app = shell;
         if (auto raw = message.find("raw"); raw != message.end() && raw->is_string()) {
             auto bytes = base64_decode(raw->get<std::string>());

@@ -52,7 +52,10 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
     auto dest = data_path_from_page(dest_path);
     if (!dest) return std::move(dest).error();
     std::error_code ec;
-    if (!fs::exists(dest->parent_path(), ec)) fs::create_directories(dest->parent_path(), ec);
+    // A folder that cannot be made is the real reason the file cannot be created ("Permission denied",
+    // not the missing folder's "No such file or directory").
+    std::error_code no_folder;
+    if (!fs::exists(dest->parent_path(), ec)) fs::create_directories(dest->parent_path(), no_folder);
 
     HttpRequest request;
     request.url = url;
@@ -68,7 +71,7 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
         }
         total = head.content_length.value_or(0);
         if (auto err = file.open()) {
-            failure = os_error_text(err);
+            failure = os_error_text(no_folder ? no_folder : err);
             return false;
         }
         progress.emplace(total, clock());

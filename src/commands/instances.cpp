@@ -8,6 +8,7 @@
 #include "lib/instance_dirs.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_case.hpp"
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path meta_path() { return launcher_data_dir() / "instances_meta.json"; }
+// Beside the file, not the file itself: the write renames a new file over it.
+fs::path meta_lock_path() { return launcher_data_dir() / "instances_meta.json.lock"; }
 
 // The stored object, or an empty one for a file that is missing, unreadable or not an object.
 json read_meta() {
@@ -65,11 +68,15 @@ Result<std::optional<std::string>> get_installed_version(std::string instance_id
 }
 
 Result<void> set_installed_version(std::string instance_id, std::string version) {
-    json meta = read_meta();
-    meta[instance_id] = version;
     auto folder = launcher_data_dir();
     std::error_code ec;
     if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    // Read, change and write under one lock: another launcher on the same data folder recording at the
+    // same moment would otherwise write back a file without this member, or this one without its own.
+    FileLock lock;
+    if (auto err = lock.lock(meta_lock_path())) return make_error(os_error_text(err));
+    json meta = read_meta();
+    meta[instance_id] = version;
     // json keeps its keys in byte order, which is the file's order.
     return write_file_atomically(meta_path(), to_json_text(meta));
 }

@@ -31,7 +31,8 @@ Result<InstanceInfo> get_instance_info(std::string instance_id);
 // The version recorded for the id (any text is a key), or none. Never fails.
 Result<std::optional<std::string>> get_installed_version(std::string instance_id);
 
-// Records the version, keeping every other member; rewrites the file in one step.
+// Records the version, keeping every other member; rewrites the file in one step, under an advisory lock
+// (instances_meta.json.lock) that other launchers on the same data folder take too.
 Result<void> set_installed_version(std::string instance_id, std::string version);
 
 // The game folder's top-level items without mmc-pack.json and mods: folders first, then by the lower-case

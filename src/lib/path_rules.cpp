@@ -1,5 +1,7 @@
 #include "lib/path_rules.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,10 +28,22 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
     return out;
 }
 
+// The path with links resolved in the part that exists; the rest is kept as text.
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto out = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
+bool has_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 bool is_plain_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == ".." || has_control_character(name)) return false;
     return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
@@ -55,8 +69,15 @@ bool is_inside_folder(const std::filesystem::path& path, const std::filesystem::
 }
 
 Result<std::filesystem::path> data_path_from_page(std::string_view text) {
+    auto refused = [&] { return make_error(fmt::format(kOutsideDataDir, text)); };
+    if (has_control_character(text)) return refused();
     auto path = path_from_text(text);
-    if (!is_inside_folder(path, launcher_data_dir())) return make_error(fmt::format(kOutsideDataDir, text));
+    auto folder = launcher_data_dir();
+    if (!is_inside_folder(path, folder)) return refused();
+    auto real_parent = resolved(path.parent_path());
+    auto real_folder = resolved(folder);
+    if (!real_parent || !real_folder || !is_inside_folder(*real_parent / path.filename(), *real_folder))
+        return refused();
     return path;
 }
 

@@ -9,8 +9,12 @@
 
 namespace quarn {
 
+// Whether the text holds NUL or another C0 control character. The system would cut a path at a NUL, so
+// "..\0x" would name the parent folder; no such text ever reaches a file call.
+bool has_control_character(std::string_view text);
+
 // An instance id or a backup item name: one plain folder name, not empty, not "." or "..", and without
-// `\`, `/` or `:`.
+// `\`, `/`, `:` or a control character.
 bool is_plain_name(std::string_view name);
 
 // The name, or "invalid instance id: NAME" / "invalid item name: NAME".
@@ -22,6 +26,10 @@ Result<void> check_item_name(std::string_view name);
 bool is_inside_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // The page's path text read as a path inside the data folder, or "path outside the launcher folder: TEXT".
+// Besides the lexical rule, the path's parent is checked with its links resolved as far as it exists, so a
+// link inside the data folder cannot carry a write or a delete outside it. The last component is not
+// resolved: a link there is the file itself (removed as the link, replaced by a download). A text holding a
+// control character is refused too. The answer is the path as written, not resolved.
 Result<std::filesystem::path> data_path_from_page(std::string_view text);
 
 }  // namespace quarn

@@ -202,7 +202,9 @@ Result<void> extract_zip_to(const std::filesystem::path& archive, const std::fil
         std::string name = decode_entry_name(raw.bytes, (raw.flags & kUtf8Flag) != 0);
         if (!is_safe_entry_name(name)) return make_error(kUnsafeEntryPath);
 
-        auto out_path = target / path_from_text(name);
+        // "." and ".." are resolved as text before the join: the system would resolve "s/.." through a link
+        // named s and could land outside the target.
+        auto out_path = target / path_from_text(name).lexically_normal();
         // The empty name is a file entry whose output path is the target folder itself: its creation fails.
         if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
             std::error_code ec;

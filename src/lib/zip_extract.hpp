@@ -20,7 +20,8 @@ bool is_safe_entry_name(std::string_view name);
 std::string decode_entry_name(std::string_view raw, bool utf8_flag);
 
 // Unpacks every entry, in central-directory order, below `target`: names ending in `/` or `\` become folders,
-// the rest files (folders created on the way, existing files replaced). Checks each entry's CRC-32. Stops at
+// the rest files (folders created on the way, existing files replaced). A name's "." and ".." are resolved as
+// text, so a link already in the target never decides where ".." leads. Checks each entry's CRC-32. Stops at
 // the first failure with its text ("unsafe zip entry path" for a refused name); what was unpacked before
 // stays. Never deletes anything, the archive included.
 Result<void> extract_zip_to(const std::filesystem::path& archive, const std::filesystem::path& target);

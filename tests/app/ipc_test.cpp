@@ -65,6 +65,32 @@ TEST(Ipc, RejectsBadArgumentsWithTheReadersTexts) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".quarn_launcher" / "settings.json"));
 }
 
+// A request of the wrong shape is answered with an error line; the host serves the next one.
+TEST(Ipc, MalformedRequestsAreAnsweredAndTheHostGoesOn) {
+    IpcClient ipc;
+    struct Row {
+        const char* line;
+        nlohmann::json answer;
+    } rows[] = {
+        {R"({"id":101,"cmd":5})", {{"id", 101}, {"err", "request field `cmd` must be a string"}}},
+        {R"({"id":102,"cmd":null,"args":{}})", {{"id", 102}, {"err", "request field `cmd` must be a string"}}},
+        {R"({"id":103,"cmd":["get_launcher_version"]})", {{"id", 103}, {"err", "request field `cmd` must be a string"}}},
+        {R"({"id":104,"exit":1})", {{"id", 104}, {"err", "request field `exit` must be a boolean"}}},
+        {R"({"id":105,"exit":false})", {{"id", 105}, {"err", "Command  not found"}}},
+        {R"({"cmd":{}})", {{"id", nullptr}, {"err", "request field `cmd` must be a string"}}},
+        {R"([1,2])", {{"error", "not a JSON object"}}},
+        {R"({"id":106,)", {{"error", "not a JSON object"}}},
+    };
+    for (const auto& row : rows) {
+        const std::size_t seen = ipc.lines().size();
+        ipc.send_line(row.line);
+        // the next request's answer shows the host is still there, and that the row's line came first
+        EXPECT_EQ(ipc.call("get_launcher_version")["ok"], "0.2.0") << row.line;
+        ASSERT_EQ(ipc.lines().size(), seen + 2) << row.line;
+        EXPECT_EQ(ipc.lines()[seen], row.answer) << row.line;
+    }
+}
+
 TEST(Ipc, ExitsWhenInputClosesOrOnRequest) {
     {
         IpcClient ipc;

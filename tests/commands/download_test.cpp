@@ -1,5 +1,10 @@
 #include "commands/download.hpp"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -192,6 +197,51 @@ TEST_F(Download, RefusesADestinationOutsideTheDataFolderBeforeAnyRequest) {
     }
     EXPECT_EQ(server.request_count("/f"), 0u);
     EXPECT_FALSE(fs::exists(env.dir.path() / "evil.zip"));
+}
+
+// A folder that refuses new entries, for root too: mode 0555, and the immutable flag where the process may
+// set it (root ignores the mode). `reason` is what the system says to a new entry; empty when neither works.
+struct ReadOnlyFolder {
+    fs::path path;
+    int fd = -1;
+    std::string reason;
+
+    explicit ReadOnlyFolder(fs::path folder) : path(std::move(folder)) {
+        fs::create_directories(path);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        std::error_code ec;
+        if (!fs::create_directory(path / "probe", ec)) reason = ec.message();
+    }
+    ~ReadOnlyFolder() {
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+};
+
+TEST_F(Download, IntoAReadOnlyFolderTheRealReason) {
+    server.serve("/pack.zip", "zip");
+    server.start();
+    ReadOnlyFolder folder(env.data() / "temp" / "locked");
+    if (folder.reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
+    ASSERT_NE(folder.reason, "No such file or directory");
+    // the file straight in it, and one whose own folder would have to be made in it first
+    for (std::string dest : {folder.path.string() + "\\pack.zip", folder.path.string() + "\\sub\\pack.zip"}) {
+        auto answer = download_file(log, server.url("/pack.zip"), dest);
+        ASSERT_FALSE(answer.has_value()) << dest;
+        EXPECT_EQ(answer.error().text, folder.reason) << dest;
+    }
 }
 
 TEST_F(Download, PageViewThroughTheHost) {

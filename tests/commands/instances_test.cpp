@@ -1,5 +1,8 @@
 #include "commands/instances.hpp"
 
+#include <set>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "data_env.hpp"
@@ -91,7 +94,32 @@ TEST(Instances, InstalledVersionsFile) {
         ASSERT_TRUE(set_installed_version("d", "4").has_value());
         EXPECT_EQ(read_file(meta), R"({"d":"4"})") << bad;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(env.data()), fs::directory_iterator()), 1);
+    // no temporary file left, only the file and its lock file
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(env.data())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"instances_meta.json", "instances_meta.json.lock"}));
+}
+
+// Two launchers on one data folder, each recording its versions as fast as it can: every record survives.
+TEST(Instances, TwoLaunchersRecordingAtOnceLoseNothing) {
+    test::DataEnv env;
+    constexpr int kEach = 100;
+    test::IpcClient first(env.ipc_env()), second(env.ipc_env());
+    std::vector<int> first_ids, second_ids;
+    // every request sent before any answer is awaited, so the two hosts' updates interleave
+    for (int i = 0; i < kEach; ++i) {
+        first_ids.push_back(first.send("set_installed_version", {{"instanceId", fmt::format("a{}", i)}, {"version", "1"}}));
+        second_ids.push_back(second.send("set_installed_version", {{"instanceId", fmt::format("b{}", i)}, {"version", "2"}}));
+    }
+    for (int id : first_ids) EXPECT_EQ(first.wait_answer(id)["ok"], nullptr);
+    for (int id : second_ids) EXPECT_EQ(second.wait_answer(id)["ok"], nullptr);
+
+    auto meta = nlohmann::json::parse(read_file(env.data() / "instances_meta.json"));
+    EXPECT_EQ(meta.size(), 2u * kEach);
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(meta.value(fmt::format("a{}", i), ""), "1") << i;
+        EXPECT_EQ(meta.value(fmt::format("b{}", i), ""), "2") << i;
+    }
 }
 
 TEST(Instances, DeleteNeverFollowsLinks) {

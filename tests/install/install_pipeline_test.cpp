@@ -216,6 +216,55 @@ TEST_F(LoopbackPipeline, ACutClientJarLeavesNothingAndTheNextLaunchFetchesItAgai
     EXPECT_EQ(mirror.request_count(mirror.client_path()), 2u);
 }
 
+// The archive's bytes with one byte flipped in the middle of the named entry's stored data.
+std::string flip_byte_in_entry(std::string zip, const std::string& name) {
+    auto le = [&](std::size_t at, int width) {
+        std::size_t v = 0;
+        for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+        return v;
+    };
+    for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4)) {
+        const std::size_t name_len = le(at + 26, 2), extra_len = le(at + 28, 2), size = le(at + 18, 4);
+        if (zip.compare(at + 30, name_len, name) != 0) continue;
+        zip[at + 30 + name_len + extra_len + size / 2] ^= 0x20;
+        return zip;
+    }
+    throw std::runtime_error("no entry " + name);
+}
+
+// A damaged installer in the cache would fail every later launch: it is fetched once more in the same one.
+TEST_F(LoopbackPipeline, ADamagedCachedInstallerIsFetchedOnceMore) {
+    ASSERT_TRUE(install_game_version(request()));
+    const fs::path jar = cache / "installers/1.20.1-47.2.0-installer.jar";
+    const std::string genuine = mirror.bytes(mirror.installer_path());
+    const std::string damaged = flip_byte_in_entry(genuine, "version.json");
+    struct Row {
+        const char* why;
+        std::string cached, served;
+        std::string error;  // empty: the launch goes on with a sound jar
+    };
+    const Row rows[] = {
+        {"a flipped byte in the document", damaged, genuine, ""},
+        {"cut half way", genuine.substr(0, genuine.size() / 2), genuine, ""},
+        // only a fresh copy that fails too ends the launch, with the reader's text
+        {"the fresh copy is damaged too", damaged, damaged, "Invalid checksum"},
+    };
+    for (const auto& row : rows) {
+        mirror.put(mirror.installer_path(), row.served);
+        test::write_file(jar, row.cached);
+        const std::size_t fetched = mirror.request_count(mirror.installer_path());
+        auto result = install_game_version(request());
+        EXPECT_EQ(mirror.request_count(mirror.installer_path()) - fetched, 1u) << row.why;
+        EXPECT_TRUE(test::read_file(jar) == row.served) << row.why;  // the served copy, not the damaged one
+        if (row.error.empty()) {
+            EXPECT_TRUE(result) << row.why << ": " << result.error().text;
+        } else {
+            ASSERT_FALSE(result) << row.why;
+            EXPECT_EQ(result.error().text, row.error) << row.why;
+        }
+    }
+}
+
 TEST_F(LoopbackPipeline, CachedLibraryOfTheWrongSizeIsFetchedAgain) {
     ASSERT_TRUE(install_game_version(request()));
     const std::string path = mirror.version_document()["libraries"][0]["downloads"]["artifact"]["path"];

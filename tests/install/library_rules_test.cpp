@@ -155,6 +155,8 @@ TEST(GamePlatformValues, WindowsAndLinux) {
 TEST(ForgeInstallerRules, PlainVersionsAddressesAndExitTexts) {
     for (const char* good : {"47.2.0", "14.23.5.2860", "1.20.1-47.2.0", "x y"}) EXPECT_TRUE(is_plain_version(good)) << good;
     for (const char* bad : {"", ".", "..", "../47", "47/2", "47\\2", "C:47"}) EXPECT_FALSE(is_plain_version(bad)) << bad;
+    // a NUL would cut the jar's file name short
+    EXPECT_FALSE(is_plain_version(std::string_view("47.2.0\0x", 8)));
 
     ScopedEnv maven("QUARN_FORGE_MAVEN", "https://maven.example");
     EXPECT_EQ(forge_installer_url("1.20.1", "47.2.0"),

@@ -103,6 +103,43 @@ TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
     }
 }
 
+// The target holds a link s -> elsewhere/deep/er. Resolved through the link, "s/.." would be elsewhere/deep;
+// resolved as text it is the target itself.
+TEST(ZipExtract, DotsResolveAsTextNotThroughLinksInTheTarget) {
+    struct Row {
+        std::string name;
+        std::string lands;  // below the target; empty when refused
+    };
+    const Row rows[] = {
+        {"s/../pwn.txt", "pwn.txt"},
+        {"s/x/../../sub/pwn.txt", "sub/pwn.txt"},
+        {"s\\..\\win.txt", "win.txt"},
+        {"s/../made/", "made"},
+        {"s/../../pwn.txt", ""},  // climbs out of the target: refused
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        fs::create_directories(dir / "elsewhere/deep/er");
+        auto target = dir / "instance";
+        fs::create_directories(target);
+        fs::create_directory_symlink(dir / "elsewhere/deep/er", target / "s");
+        auto zip = make_zip(dir / "a.zip", {{row.name, "x"}});
+        auto result = extract_zip_to(zip, target);
+        if (row.lands.empty()) {
+            ASSERT_FALSE(result.has_value()) << row.name;
+            EXPECT_EQ(result.error().text, "unsafe zip entry path") << row.name;
+        } else {
+            ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error().text;
+            EXPECT_TRUE(fs::exists(target / row.lands)) << row.name;
+        }
+        // nothing arrived beside the link's target or above the instance
+        std::vector<fs::path> outside;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "elsewhere")) outside.push_back(e.path());
+        EXPECT_EQ(outside.size(), 2u) << row.name;  // deep and deep/er
+        EXPECT_FALSE(fs::exists(dir / "pwn.txt")) << row.name;
+    }
+}
+
 TEST(ZipExtract, RefusesARealZipSlipArchive) {
     TempDir dir;
     auto target = dir / "a" / "b" / "out";

@@ -7,6 +7,7 @@
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/zip_entry.hpp"
 #include "lib/atomic_file.hpp"
+#include "lib/path_rules.hpp"
 #include "lib/settings.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
@@ -21,13 +22,20 @@ constexpr const char* kStartingInstaller = "Запуск Forge установщ�
 constexpr const char* kInstallerDone = "Forge установщик завершён";
 constexpr const char* kVersionEntry = "version.json";
 
+enum class CachedJar { check, trust };
+
 // The installer jar in the cache, fetched when missing; fails before any path is built for a version that is
-// not plain.
+// not plain. With `check`, a cached jar that is not whole (a cut download, a flipped byte) is removed and
+// fetched again: left in place it would fail every later launch. A fresh copy is used as it came.
 Result<fs::path> ensure_installer_jar(const std::string& game_version, const std::string& forge_version,
-                                      ProgressTracker& tracker) {
+                                      ProgressTracker& tracker, CachedJar cached) {
     if (!is_plain_version(forge_version)) return make_error(fmt::format(kInvalidForgeVersion, forge_version));
     fs::path jar = forge_installer_path(game_version, forge_version);
     ensure_dir(installers_dir());
+    if (cached == CachedJar::check && has_metadata(jar) && !check_zip_archive(jar)) {
+        std::error_code ec;
+        fs::remove(jar, ec);
+    }
     if (!has_metadata(jar)) {
         auto fetched = download_to_file(forge_installer_url(game_version, forge_version), jar, tracker);
         if (!fetched) return fetched.error();
@@ -37,10 +45,8 @@ Result<fs::path> ensure_installer_jar(const std::string& game_version, const std
 
 }  // namespace
 
-bool is_plain_version(std::string_view version) {
-    if (version.empty() || version == "." || version == "..") return false;
-    return version.find_first_of("\\/:") == std::string_view::npos;
-}
+// The instance-id rule: the version becomes one component of a file name and of an address.
+bool is_plain_version(std::string_view version) { return is_plain_name(version); }
 
 fs::path forge_installer_path(const std::string& game_version, const std::string& forge_version) {
     return installers_dir() / fmt::format("{}-{}-installer.jar", game_version, forge_version);
@@ -67,7 +73,7 @@ Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& ga
                                  const InstallerRunner& run) {
     tracker.set_status(step, StepStatus::active);
     tracker.emit(kStartingInstaller, start, true);
-    auto jar = ensure_installer_jar(game_version, forge_version, tracker);
+    auto jar = ensure_installer_jar(game_version, forge_version, tracker, CachedJar::check);
     if (!jar) return jar.error();
 
     const fs::path profiles = cache_dir() / "launcher_profiles.json";
@@ -83,7 +89,9 @@ Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& ga
 
 Result<json> read_forge_version_document(const std::string& game_version, const std::string& forge_version,
                                          ProgressTracker& tracker) {
-    auto jar = ensure_installer_jar(game_version, forge_version, tracker);
+    // The installer run of the same launch has checked the cached jar or fetched a fresh one: a second
+    // check here could fetch it a second time.
+    auto jar = ensure_installer_jar(game_version, forge_version, tracker, CachedJar::trust);
     if (!jar) return jar.error();
     auto text = read_zip_entry_text(*jar, kVersionEntry);
     if (!text) return text.error();

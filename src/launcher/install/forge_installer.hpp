@@ -22,8 +22,8 @@ inline constexpr const char* kForgeExitedText = "Forge installer exited code {}\
 inline constexpr const char* kInvalidForgeVersion = "Invalid Forge version: {}";
 inline constexpr const char* kLauncherProfiles = R"({"profiles":{}})";
 
-// Not empty, not "." or "..", no '\', '/' or ':'. A Forge version that fails it never reaches a path, an
-// address or a process.
+// Not empty, not "." or "..", no '\', '/', ':' or control character. A Forge version that fails it never
+// reaches a path, an address or a process.
 bool is_plain_version(std::string_view version);
 
 std::filesystem::path forge_installer_path(const std::string& game_version, const std::string& forge_version);
@@ -47,8 +47,9 @@ struct InstallerOutcome {
 // ends at once, no console window; fails with the I/O text when it cannot start or be waited for.
 using InstallerRunner = std::function<Result<InstallerOutcome>(const std::vector<std::string>& command)>;
 
-// Step `step`: "active", "Запуск Forge установщика..." at `start` (indeterminate), the jar fetched when missing,
-// launcher_profiles.json written when missing, the installer run; on exit code 0 "done" and
+// Step `step`: "active", "Запуск Forge установщика..." at `start` (indeterminate), the jar fetched when missing
+// (a cached jar that fails check_zip_archive is removed and fetched once more), launcher_profiles.json written
+// when missing, the installer run; on exit code 0 "done" and
 // "Forge установщик завершён" at `end`. Fails with the version test's text, the download's text, the runner's
 // text, or forge_exit_text.
 Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& game_version,

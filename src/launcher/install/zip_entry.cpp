@@ -45,11 +45,11 @@ std::string zip_error_text(zip_error_t* error) {
     }
 }
 
-}  // namespace
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-Result<std::string> read_zip_entry_text(const std::filesystem::path& archive_path, std::string_view name) {
+Result<Archive> open_archive(const std::filesystem::path& archive_path) {
     int code = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
+    Archive archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -57,20 +57,46 @@ Result<std::string> read_zip_entry_text(const std::filesystem::path& archive_pat
         zip_error_fini(&error);
         return make_error(text);
     }
-    const zip_int64_t index = zip_name_locate(archive.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) return make_error(kZipEntryNotFound);
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-    if (!entry) return make_error(zip_error_text(zip_get_error(archive.get())));
-    std::string data;
+    return archive;
+}
+
+// Reads the entry to its end, where the reader checks its CRC-32, handing each piece to `sink`.
+template <typename Sink>
+Result<void> read_entry(zip_t* archive, zip_uint64_t index, Sink&& sink) {
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+    if (!entry) return make_error(zip_error_text(zip_get_error(archive)));
     char buffer[1 << 15];
     while (true) {
         const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
         if (n < 0) return make_error(zip_error_text(zip_file_get_error(entry.get())));
-        if (n == 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) return {};
+        sink(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
+}
+
+}  // namespace
+
+Result<std::string> read_zip_entry_text(const std::filesystem::path& archive_path, std::string_view name) {
+    auto archive = open_archive(archive_path);
+    if (!archive) return std::move(archive).error();
+    const zip_int64_t index = zip_name_locate(archive->get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) return make_error(kZipEntryNotFound);
+    std::string data;
+    auto read = read_entry(archive->get(), static_cast<zip_uint64_t>(index),
+                           [&](std::string_view piece) { data.append(piece); });
+    if (!read) return read.error();
     if (!is_valid_utf8(data)) return make_error(kInvalidUtf8);
     return data;
+}
+
+Result<void> check_zip_archive(const std::filesystem::path& archive_path) {
+    auto archive = open_archive(archive_path);
+    if (!archive) return std::move(archive).error();
+    const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (auto read = read_entry(archive->get(), static_cast<zip_uint64_t>(i), [](std::string_view) {}); !read)
+            return read;
+    return {};
 }
 
 }  // namespace quarn

@@ -1,0 +1,30 @@
+#pragma once
+// An advisory lock on a lock file, shared by every process that takes it: held from lock() until unlock()
+// or destruction. It keeps out only the processes that take the same lock first.
+
+#include <filesystem>
+#include <system_error>
+
+namespace quarn {
+
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the lock file (creating it when missing; its content is never read) and waits until no other
+    // holder has it. Fails with the system's error when the file cannot be opened or locked.
+    std::error_code lock(const std::filesystem::path& path);
+    void unlock();
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace quarn

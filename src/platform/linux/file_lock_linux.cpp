@@ -1,0 +1,34 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_lock.hpp"
+
+namespace quarn {
+
+FileLock::~FileLock() { unlock(); }
+
+std::error_code FileLock::lock(const std::filesystem::path& path) {
+    unlock();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return {errno, std::generic_category()};
+    // flock belongs to this open file, so a second FileLock in the same process waits too.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        std::error_code err(errno, std::generic_category());
+        ::close(fd);
+        return err;
+    }
+    fd_ = fd;
+    return {};
+}
+
+void FileLock::unlock() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // releases the lock
+    fd_ = -1;
+}
+
+}  // namespace quarn

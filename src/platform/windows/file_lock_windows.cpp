@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include "platform/file_lock.hpp"
+
+namespace quarn {
+
+namespace {
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+}  // namespace
+
+FileLock::~FileLock() { unlock(); }
+
+std::error_code FileLock::lock(const std::filesystem::path& path) {
+    unlock();
+    // Shared for reading, writing and deleting: the lock is the byte range, not the open.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    OVERLAPPED at{};
+    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
+        std::error_code err = last_error();
+        CloseHandle(h);
+        return err;
+    }
+    handle_ = h;
+    return {};
+}
+
+void FileLock::unlock() {
+    if (handle_ == nullptr) return;
+    OVERLAPPED at{};
+    UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &at);
+    CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+}
+
+}  // namespace quarn
