@@ -123,10 +123,8 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     tickets.reserve(entries.size());
     for (const auto& [path, entry] : entries) {
         tickets.emplace_back();
-        if (auto file = runtime_file_for(path, *entry)) {
-            const auto size = file->size;
-            tickets.back() = window.add([file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); }, size);
-        }
+        if (auto file = runtime_file_for(path, *entry))
+            tickets.back() = window.add([file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); });
     }
     bool complete = true;
     for (std::size_t done = 1; done <= entries.size(); ++done) {
