@@ -247,6 +247,8 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
         curl_easy_setopt(c, CURLOPT_SHARE, global.share);
         curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // Fewer, larger pieces for big bodies (the size curl's own tool reads with).
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 100L * 1024);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -180,6 +180,49 @@ TEST(TransferWindow, StepsOverlapTheirTransfersButNeverRunMoreThanTen) {
     }
 }
 
+// A big file added late starts before the small ones queued ahead of it, but large ones never take more than half
+// of the slots: the small ones keep flowing.
+TEST(TransferWindow, LargeFilesJumpTheQueueIntoHalfTheSlots) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> started;
+    std::set<std::string> released;
+    TransferWindow window(4);
+    auto transfer = [&](std::string name) {
+        return [&, name] {
+            std::unique_lock lock(mutex);
+            started.push_back(name);
+            changed.notify_all();
+            changed.wait_for(lock, kPatience, [&] { return released.count(name) > 0; });
+            return true;
+        };
+    };
+    auto started_count = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, kPatience, [&] { return started.size() >= count; });
+        return started;
+    };
+    auto release = [&](const std::string& name) {
+        std::lock_guard lock(mutex);
+        released.insert(name);
+        changed.notify_all();
+    };
+    for (const char* name : {"a", "b", "c", "d"}) window.add(transfer(name), 10);
+    started_count(4);  // every slot busy before the rest is queued
+    for (const char* name : {"e", "f"}) window.add(transfer(name), 10);
+    for (const char* name : {"BIG1", "BIG2", "BIG3"}) window.add(transfer(name), kLargeTransfer);
+    // Each slot that frees starts the next: two big ones, then small ones while two big ones run.
+    const std::pair<const char*, const char*> steps[] = {{"a", "BIG1"}, {"b", "BIG2"}, {"c", "e"}, {"d", "f"}, {"e", "BIG3"}};
+    std::size_t count = 4;
+    for (const auto& [ending, next] : steps) {
+        release(ending);
+        auto now = started_count(++count);
+        ASSERT_EQ(now.size(), count) << ending;
+        EXPECT_EQ(now.back(), next) << "after " << ending;
+    }
+    for (const char* name : {"f", "BIG1", "BIG2", "BIG3"}) release(name);
+}
+
 // A step that ends early (a library that no candidate serves) leaves nothing running and starts nothing more.
 TEST(TransferWindow, DropsTransfersNotStartedWhenItEnds) {
     std::atomic<int> started{0}, ended{0};

@@ -75,17 +75,14 @@ GameMirror::GameMirror(Options options) : options_(std::move(options)) {
             if (it->second.cuts > 0) --it->second.cuts;
         }
         res.status = resource.status;
-        if (resource.cuts > 0) {
-            auto data = std::make_shared<std::string>(std::move(resource.bytes));
-            res.set_content_provider(data->size(), "application/octet-stream",
-                                     [data](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         const std::size_t half = data->size() / 2;
-                                         if (offset < half) sink.write(data->data() + offset, half - offset);
-                                         return offset < half;  // false once half is out: the connection drops
-                                     });
-            return;
-        }
-        res.set_content(resource.bytes, content_type_of(req.path));
+        // Served from the shared bytes without a copy, a megabyte per write: real installs hold big files.
+        auto data = resource.bytes;
+        const std::size_t end = resource.cuts > 0 ? data->size() / 2 : data->size();
+        res.set_content_provider(data->size(), resource.cuts > 0 ? "application/octet-stream" : content_type_of(req.path),
+                                 [data, end](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset < end) sink.write(data->data() + offset, std::min<std::size_t>(end - offset, 1 << 20));
+                                     return offset < end;  // a cut transfer returns false at half: the connection drops
+                                 });
     });
     server_.start();
     build();
@@ -101,7 +98,24 @@ std::string GameMirror::installer_path() const {
 }
 
 std::string GameMirror::public_base() const {
-    return options_.advertised_base.empty() ? base_url() : options_.advertised_base;
+    return advertised_base_.empty() ? base_url() : advertised_base_;
+}
+
+void GameMirror::advertise_base(const std::string& base) {
+    const std::string from = public_base();
+    advertised_base_ = base;
+    const std::string to = public_base();
+    auto rebased = [&](const json& document) {
+        std::string text = document.dump();
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return json::parse(text);
+    };
+    set_version_document(rebased(version_document_));
+    if (!runtime_manifest_.is_null()) {
+        runtime_manifest_ = rebased(runtime_manifest_);
+        put(quarn::java_runtime_manifest_path(), runtime_manifest_.dump());
+    }
 }
 
 std::map<std::string, std::string> GameMirror::host_env() const {
@@ -114,7 +128,7 @@ std::map<std::string, std::string> GameMirror::host_env() const {
 
 void GameMirror::put(const std::string& path, std::string bytes, int status) {
     std::lock_guard lock(mutex_);
-    resources_[path] = Resource{std::move(bytes), status, 0};
+    resources_[path] = Resource{std::make_shared<const std::string>(std::move(bytes)), status, 0};
 }
 
 void GameMirror::remove(const std::string& path) {
@@ -124,13 +138,15 @@ void GameMirror::remove(const std::string& path) {
 
 void GameMirror::cut_half(const std::string& path, int times) {
     std::lock_guard lock(mutex_);
-    resources_[path].cuts = times;
+    auto& resource = resources_[path];
+    if (!resource.bytes) resource.bytes = std::make_shared<const std::string>();
+    resource.cuts = times;
 }
 
 std::string GameMirror::bytes(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = resources_.find(path);
-    return it == resources_.end() ? std::string() : it->second.bytes;
+    return it == resources_.end() ? std::string() : *it->second.bytes;
 }
 
 void GameMirror::build() {
@@ -177,8 +193,8 @@ void GameMirror::build() {
         for (std::size_t i = 0; i < options_.asset_objects; ++i)
             add_object(fmt::format("quarn/object-{:05}.bin", i), options_.asset_object_size);
     } else {
-        for (const auto& [name, object] : read_fixture(options_.asset_index_fixture)["objects"].items())
-            add_object(name, object["size"].get<std::size_t>());
+        const json real = read_fixture(options_.asset_index_fixture);
+        for (const auto& [name, object] : real["objects"].items()) add_object(name, object["size"].get<std::size_t>());
     }
     const std::string index_text = asset_index_.dump();
     const std::string index_id = version_document_["assetIndex"]["id"].get<std::string>();
@@ -210,7 +226,8 @@ void GameMirror::publish_runtime() {
         put(served, std::move(data));
         runtime_paths_.push_back(served);
     }
-    put(quarn::java_runtime_manifest_path(), manifest.dump());
+    runtime_manifest_ = std::move(manifest);
+    put(quarn::java_runtime_manifest_path(), runtime_manifest_.dump());
 }
 
 void GameMirror::set_installer(FakeInstaller installer) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,9 +39,6 @@ public:
         bool real_library_sizes = false;
         std::string asset_index_fixture;
         std::string java_runtime_fixture;
-        // The base address the documents name, when clients reach the mirror through something in front of it
-        // (a delaying relay); empty: the mirror's own.
-        std::string advertised_base;
         FakeInstaller installer;  // its versions and version_json are filled in by the mirror
     };
 
@@ -83,6 +81,10 @@ public:
     std::size_t total_requests() const { return server_.requests().size(); }
     LoopbackServer& server() { return server_; }
 
+    // From now on the documents and host_env() name `base` in place of the mirror's own address, for clients
+    // that reach it through something in front of it (a delaying relay); empty: the mirror's own again.
+    void advertise_base(const std::string& base);
+
     // Replaces the version document served (digest of the manifest entry updated).
     void set_version_document(nlohmann::json document);
     // Rebuilds the installer jar with another installer (for failing installers).
@@ -92,7 +94,7 @@ public:
 
 private:
     struct Resource {
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
         int status = 200;
         int cuts = 0;
     };
@@ -105,7 +107,8 @@ private:
     LoopbackServer server_;
     mutable std::mutex mutex_;
     std::map<std::string, Resource> resources_;
-    nlohmann::json version_document_, forge_document_, asset_index_;
+    nlohmann::json version_document_, forge_document_, asset_index_, runtime_manifest_;
+    std::string advertised_base_;
     std::vector<std::string> library_paths_, runtime_paths_;
 };
 

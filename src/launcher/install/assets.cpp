@@ -57,10 +57,12 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
         check.size = json_size_member(*it, "size");
         fs::path path = asset_object_path(*hash);
         if (cached_file_usable(path, check)) continue;
-        tickets.back() = window.add([url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
-            download_task(url, path, tracker, check);
-            return true;
-        });
+        tickets.back() = window.add(
+            [url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
+                download_task(url, path, tracker, check);
+                return true;
+            },
+            check.size);
         ticket_of_hash.emplace(*hash, *tickets.back());
     }
     for (std::size_t done = 1; done <= total; ++done) {

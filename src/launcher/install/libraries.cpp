@@ -166,11 +166,13 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
         if (auto seen = ticket_of_file.find(*file); seen != ticket_of_file.end()) {
             plan.ticket = seen->second;
         } else if (!cached_file_usable(*file, check)) {
-            plan.ticket = window.add([candidates = library_url_candidates(entry, *relative), file = *file, check, &tracker] {
-                for (const auto& url : candidates)
-                    if (download_to_file(url, file, tracker, check)) return true;
-                return false;
-            });
+            plan.ticket = window.add(
+                [candidates = library_url_candidates(entry, *relative), file = *file, check, &tracker] {
+                    for (const auto& url : candidates)
+                        if (download_to_file(url, file, tracker, check)) return true;
+                    return false;
+                },
+                check.size);
             ticket_of_file.emplace(*file, *plan.ticket);
         }
         planned.push_back(std::move(plan));

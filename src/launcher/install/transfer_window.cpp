@@ -1,5 +1,7 @@
 #include "launcher/install/transfer_window.hpp"
 
+#include <algorithm>
+
 namespace quarn {
 
 TransferWindow::TransferWindow(std::size_t width) : width_(width == 0 ? 1 : width), pool_(ConnectionPool::current()) {
@@ -18,11 +20,12 @@ TransferWindow::~TransferWindow() {
     for (auto& worker : workers_) worker.join();
 }
 
-std::size_t TransferWindow::add(std::function<bool()> transfer) {
+std::size_t TransferWindow::add(std::function<bool()> transfer, std::optional<std::uint64_t> size) {
     std::lock_guard lock(mutex_);
     transfers_.push_back(std::move(transfer));
     ended_flags_.push_back(0);
     succeeded_.push_back(0);
+    (size && *size >= kLargeTransfer ? large_ : small_).push_back(transfers_.size() - 1);
     // A worker per transfer, up to the width; they stay for the window's life.
     if (workers_.size() < width_) workers_.emplace_back([this] { work(); });
     queued_.notify_one();
@@ -39,9 +42,14 @@ void TransferWindow::work() {
     UseConnectionPool use(pool_);
     std::unique_lock lock(mutex_);
     while (true) {
-        queued_.wait(lock, [&] { return closing_ || next_ < transfers_.size(); });
+        queued_.wait(lock, [&] { return closing_ || !small_.empty() || !large_.empty(); });
         if (closing_) return;
-        const std::size_t ticket = next_++;
+        const bool take_large =
+            !large_.empty() && (small_.empty() || large_in_flight_ < std::max<std::size_t>(1, width_ / 2));
+        auto& queue = take_large ? large_ : small_;
+        const std::size_t ticket = queue.front();
+        queue.pop_front();
+        if (take_large) ++large_in_flight_;
         std::function<bool()> transfer = std::move(transfers_[ticket]);
         lock.unlock();
         bool ok = false;
@@ -51,6 +59,7 @@ void TransferWindow::work() {
         }
         transfer = nullptr;
         lock.lock();
+        if (take_large) --large_in_flight_;
         ended_flags_[ticket] = 1;
         succeeded_[ticket] = ok ? 1 : 0;
         ended_.notify_all();

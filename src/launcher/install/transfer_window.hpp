@@ -1,12 +1,17 @@
 #pragma once
 // The downloads of one step, at most ten in flight: transfers start in the order they were added, each as soon
-// as a slot is free (not in closed batches), and the step waits for them in its own order to report. The
-// workers' requests reuse connections through the connection pool of the thread that made the window, or
-// through one of the window's own.
+// as a slot is free (not in closed batches), and the step waits for them in its own order to report. Large files
+// jump the queue into up to half of the slots, so a big file near the end of a step does not run on alone after
+// everything else has ended, while small ones keep flowing through the other half. The workers' requests reuse
+// connections through the connection pool of the thread that made the window, or through one of the window's
+// own.
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +22,7 @@
 namespace quarn {
 
 inline constexpr std::size_t kTransfersInFlight = 10;
+inline constexpr std::uint64_t kLargeTransfer = 1 << 20;  // bytes from which a file counts as large
 
 class TransferWindow {
 public:
@@ -26,8 +32,9 @@ public:
     TransferWindow(const TransferWindow&) = delete;
     TransferWindow& operator=(const TransferWindow&) = delete;
 
-    // Queues a transfer and answers its ticket. The transfer answers whether it succeeded; one that throws failed.
-    std::size_t add(std::function<bool()> transfer);
+    // Queues a transfer of `size` bytes (when the document gives one) and answers its ticket. The transfer
+    // answers whether it succeeded; one that throws failed.
+    std::size_t add(std::function<bool()> transfer, std::optional<std::uint64_t> size = std::nullopt);
     // Blocks until the ticket's transfer has ended and answers its outcome.
     bool wait(std::size_t ticket);
 
@@ -41,7 +48,8 @@ private:
     std::condition_variable queued_, ended_;
     std::vector<std::function<bool()>> transfers_;
     std::vector<char> ended_flags_, succeeded_;
-    std::size_t next_ = 0;
+    std::deque<std::size_t> small_, large_;  // tickets not started yet
+    std::size_t large_in_flight_ = 0;
     bool closing_ = false;
     std::vector<std::thread> workers_;
 };

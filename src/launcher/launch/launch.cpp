@@ -7,6 +7,7 @@
 #include "launcher/launch/instance_pack.hpp"
 #include "launcher/launch/java_runtime.hpp"
 #include "launcher/install/progress_tracker.hpp"
+#include "lib/http_client.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/settings.hpp"
@@ -54,6 +55,9 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     auto agent_jar = ensure_agent_jar(app);
     if (!agent_jar) return agent_jar.error();
 
+    // The launch's downloads reuse their connections from step to step; they close when the launch ends.
+    ConnectionPool connections;
+    UseConnectionPool reuse(&connections);
     auto tracker = progress_new(app, launch_step_names());
     auto java_program = choose_java_program(params, *tracker);
 
