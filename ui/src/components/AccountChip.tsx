@@ -16,6 +16,12 @@ export default function AccountChip() {
       tabIndex={0}
       title={account ? t.titleBar.account : t.titleBar.signIn}
       onClick={() => setShowAccount(true)}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          setShowAccount(true);
+        }
+      }}
       className={`flex cursor-pointer items-center gap-2 rounded-lg border px-3 py-1.5 transition-colors duration-150 ${look}`}
       data-testid="account-chip"
     >

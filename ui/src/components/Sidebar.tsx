@@ -35,12 +35,14 @@ export default function Sidebar() {
               data-pack-id={pack.id}
               data-selected={selected ? 'true' : 'false'}
             >
-              <img
-                src={pack.assets.sidebar_icon}
-                alt={pack.name}
-                draggable={false}
-                className="h-full w-full object-cover"
-              />
+              {pack.assets.sidebar_icon && (
+                <img
+                  src={pack.assets.sidebar_icon}
+                  alt={pack.name}
+                  draggable={false}
+                  className="h-full w-full object-cover"
+                />
+              )}
             </button>
           );
         })}

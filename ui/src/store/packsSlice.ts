@@ -1,6 +1,6 @@
 import type { StateCreator } from 'zustand';
 import { launcherApi } from '../api/launcherApi';
-import { configUrl, hasPackList, isOutdated, launcherUpdateOffer } from '../config/remoteConfig';
+import { configUrl, isOutdated, launcherUpdateOffer, readRemoteConfig } from '../config/remoteConfig';
 import type { LauncherState, PackState, PacksSlice } from './types';
 
 // Merges fields over a pack's state; a field given as undefined is removed.
@@ -45,16 +45,14 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
 
   fetchConfig: async () => {
     try {
-      const doc = await launcherApi.fetchConfig(configUrl());
+      const served = await launcherApi.fetchConfig(configUrl());
       const runningVersion = await launcherApi.getLauncherVersion();
-      if (!hasPackList(doc)) return;
+      const doc = readRemoteConfig(served);
+      if (!doc) return;
       const packs = doc.server_packs;
-      set({
-        config: doc,
-        packs,
-        selectedPackId: packs[0]?.id || null,
-        launcherUpdate: launcherUpdateOffer(doc, runningVersion),
-      });
+      // A reload keeps the offer as the first fetch left it: "Позже" holds for the rest of the run.
+      const offer = get().config === null ? launcherUpdateOffer(doc, runningVersion) : get().launcherUpdate;
+      set({ config: doc, packs, selectedPackId: packs[0]?.id || null, launcherUpdate: offer });
       // One pack after another, each stored as soon as it is known, so the sidebar fills pack by pack.
       for (const pack of packs) {
         const info = await launcherApi.getInstanceInfo(pack.id);

@@ -29,20 +29,24 @@ export default function ContentView() {
   return (
     <div className="relative flex-1 overflow-hidden" data-testid="content-view" data-shown-pack={pack.id}>
       <div key={`bg-${pack.id}`} className="animate-zoom-in absolute inset-0">
-        <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
+        {pack.assets.background_banner && (
+          <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
+        )}
         <div className="absolute inset-0 bg-gradient-to-r from-[#0A0A0F66] via-[#0A0A0F1A] to-[#0A0A0F4D]" />
         <div className="absolute inset-0 bg-gradient-to-t from-[#0A0A0FB3] via-[#0A0A0F0D] to-transparent" />
       </div>
       <div key={`fg-${pack.id}`} className="relative flex h-full flex-col">
         <div className="animate-slide-left px-10 pt-10">
           <div className="mb-4 h-24">
-            <img
-              src={pack.assets.main_logo}
-              alt={pack.name}
-              draggable={false}
-              className="h-full w-auto max-w-[400px] object-contain"
-              data-testid="pack-logo"
-            />
+            {pack.assets.main_logo && (
+              <img
+                src={pack.assets.main_logo}
+                alt={pack.name}
+                draggable={false}
+                className="h-full w-auto max-w-[400px] object-contain"
+                data-testid="pack-logo"
+              />
+            )}
           </div>
           <div className="flex items-center gap-3">
             <span

@@ -3,8 +3,9 @@ import { t } from '../../texts';
 import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../icons';
 import ProgressRing from '../progress/ProgressRing';
 
+// Above the update menu's click-away layer (level 40): a second press on ОБНОВИТЬ keeps the menu open.
 const BASE =
-  'flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
+  'relative z-[45] flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
 const FILLED =
   'shadow-glow-accent border-quarn-accent bg-quarn-accent text-quarn-dark hover:bg-quarn-accent-hover active:scale-95';
 const RUNNING = 'border-[#22C55E4D] bg-[#22C55E26] text-[#4ADE80]';
