@@ -9,7 +9,7 @@ export default function AccountChip() {
   const letter = name ? name.charAt(0).toUpperCase() : '?';
   const look = account
     ? 'border-quarn-border bg-quarn-surface-light hover:border-quarn-text-muted hover:bg-quarn-border'
-    : 'border-[#84CC1666] bg-[#84CC1626] text-quarn-accent hover:bg-[#84CC1640]';
+    : 'border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25';
   return (
     <div
       role="button"
@@ -27,7 +27,7 @@ export default function AccountChip() {
     >
       <span
         className={`flex h-7 w-7 items-center justify-center rounded-full border bg-quarn-surface text-xs font-bold text-quarn-accent ${
-          account ? 'border-quarn-border' : 'border-[#84CC1666]'
+          account ? 'border-quarn-border' : 'border-quarn-accent-40'
         }`}
         data-testid="account-letter"
       >

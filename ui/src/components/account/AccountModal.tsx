@@ -6,7 +6,7 @@ import Modal from '../dialog/Modal';
 import AccountCard from './AccountCard';
 
 const fieldClass =
-  'w-full rounded-lg border border-quarn-border bg-quarn-dark px-3 py-2 text-sm text-quarn-text outline-none transition-colors duration-150 placeholder:text-[#9CA3AF] focus:border-quarn-accent';
+  'w-full rounded-lg border border-quarn-border bg-quarn-dark px-3 py-2 text-sm text-quarn-text outline-none transition-colors duration-150 placeholder:text-quarn-placeholder focus:border-quarn-accent';
 
 // Sign-in form or the signed-in account. The password lives only in this dialog's state and goes only to login.
 export default function AccountModal() {
@@ -36,7 +36,7 @@ export default function AccountModal() {
   };
 
   return (
-    <Modal level={50} shade="bg-[#00000099]" card="flex w-full max-w-sm flex-col gap-5 rounded-2xl p-6" testId="account-dialog">
+    <Modal level={50} shade="bg-quarn-shade-60" card="flex w-full max-w-sm flex-col gap-5 rounded-2xl p-6" testId="account-dialog">
       <div className="flex items-center justify-between">
         <div className="text-lg font-bold text-quarn-text">{t.account.title}</div>
         <CloseButton onClick={() => setShowAccount(false)} testId="account-close" />
@@ -78,7 +78,7 @@ export default function AccountModal() {
               {loggingIn ? t.account.signingIn : t.account.signIn}
             </button>
             {authError !== null && (
-              <div className="whitespace-pre-line text-xs text-[#F87171]" data-testid="auth-error">
+              <div className="whitespace-pre-line text-xs text-quarn-error" data-testid="auth-error">
                 {authError}
               </div>
             )}

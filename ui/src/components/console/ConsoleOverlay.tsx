@@ -48,7 +48,7 @@ export default function ConsoleOverlay() {
       role="dialog"
       aria-modal="true"
       tabIndex={-1}
-      className="fixed inset-0 z-50 flex flex-col bg-[#000000CC] outline-none backdrop-blur-sm"
+      className="fixed inset-0 z-50 flex flex-col bg-quarn-shade-80 outline-none backdrop-blur-sm"
       data-testid="console-overlay"
     >
       <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
@@ -70,7 +70,7 @@ export default function ConsoleOverlay() {
           <div className="italic text-quarn-text-muted">{t.console.empty}</div>
         ) : (
           logs.map((line, i) => (
-            <div key={first + i} className="whitespace-pre-wrap break-all text-[#E0E0E0CC] hover:text-quarn-text" data-testid="console-line">
+            <div key={first + i} className="whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
               {line}
             </div>
           ))

@@ -36,7 +36,7 @@ export default function SelectiveBackupDialog({
     );
   } else if (error !== null) {
     body = (
-      <div className="py-4 text-sm text-[#F87171]" data-testid="selective-error">
+      <div className="py-4 text-sm text-quarn-error" data-testid="selective-error">
         {error}
       </div>
     );
@@ -46,11 +46,11 @@ export default function SelectiveBackupDialog({
         {entries.length === 0 ? (
           <div className="px-4 py-6 text-center text-sm text-quarn-text-muted">{t.pack.noEntries}</div>
         ) : (
-          <div className="divide-y divide-[#2A2A3A80]">
+          <div className="divide-y divide-quarn-border-50">
             {entries.map((entry) => (
               <label
                 key={entry.name}
-                className="flex cursor-pointer items-center gap-3 px-4 py-2.5 transition-colors duration-150 hover:bg-[#FFFFFF0D]"
+                className="flex cursor-pointer items-center gap-3 px-4 py-2.5 transition-colors duration-150 hover:bg-quarn-white-5"
               >
                 <input
                   type="checkbox"
@@ -72,7 +72,7 @@ export default function SelectiveBackupDialog({
     );
   }
   return (
-    <Modal level={60} shade="bg-[#00000099]" card="flex w-full max-w-md flex-col gap-4 rounded-2xl p-6" testId="selective-dialog">
+    <Modal level={60} shade="bg-quarn-shade-60" card="flex w-full max-w-md flex-col gap-4 rounded-2xl p-6" testId="selective-dialog">
       <div>
         <div className="text-lg font-bold text-quarn-text">{t.pack.selectiveTitle}</div>
         <div className="mt-1 text-xs text-quarn-text-muted">{t.pack.selectiveHint}</div>
@@ -91,7 +91,7 @@ export default function SelectiveBackupDialog({
             type="button"
             onClick={onCancel}
             data-testid="selective-cancel"
-            className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-[#FFFFFF0D] hover:text-quarn-text"
+            className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-white-5 hover:text-quarn-text"
           >
             {t.pack.cancel}
           </button>

@@ -27,7 +27,7 @@ export default function SettingsModal() {
   };
 
   return (
-    <Modal level={50} shade="bg-[#00000099]" card="flex w-full max-w-md flex-col gap-5 rounded-2xl p-6" testId="settings-dialog">
+    <Modal level={50} shade="bg-quarn-shade-60" card="flex w-full max-w-md flex-col gap-5 rounded-2xl p-6" testId="settings-dialog">
       <div className="flex items-center justify-between">
         <div className="text-lg font-bold text-quarn-text">{t.settings.title}</div>
         <CloseButton onClick={close} testId="settings-close" />

@@ -133,7 +133,7 @@ export default function SkinCustomizer() {
   const statusLines = (['skin', 'cape'] as const).filter((kind) => status[kind] !== null);
 
   return (
-    <Modal level={60} shade="bg-[#00000099]" card="flex w-[328px] flex-col gap-5 rounded-2xl p-6" testId="skin-dialog">
+    <Modal level={60} shade="bg-quarn-shade-60" card="flex w-[328px] flex-col gap-5 rounded-2xl p-6" testId="skin-dialog">
       <div className="flex items-center justify-between">
         <div className="text-lg font-bold text-quarn-text">{t.skin.title}</div>
         <CloseButton onClick={() => setShowCustomizeSkin(false)} testId="skin-close" />
@@ -190,7 +190,7 @@ export default function SkinCustomizer() {
             {statusLines.map((kind) => (
               <div
                 key={kind}
-                className={`whitespace-pre-line text-center text-xs ${status[kind]!.ok ? 'text-[#4ADE80]' : 'text-[#F87171]'}`}
+                className={`whitespace-pre-line text-center text-xs ${status[kind]!.ok ? 'text-quarn-green' : 'text-quarn-error'}`}
                 data-testid={`${kind}-status`}
                 data-ok={String(status[kind]!.ok)}
               >

@@ -1,7 +1,25 @@
 import type { StateCreator } from 'zustand';
-import { launcherApi } from '../api/launcherApi';
-import { configUrl, isOutdated, launcherUpdateOffer, readRemoteConfig } from '../config/remoteConfig';
-import type { LauncherState, PackState, PacksSlice } from './types';
+import { launcherApi } from '../../api/launcherApi';
+import { configUrl, isOutdated, launcherUpdateOffer, readRemoteConfig } from '../../config/remoteConfig';
+import type { DownloadProgress, LaunchProgress, PackRecord, RemoteConfig } from '../../api/types';
+import type { LauncherState, PackState } from '../../store/types';
+
+export interface PacksSlice {
+  config: RemoteConfig | null;
+  packs: PackRecord[];
+  selectedPackId: string | null;
+  packStates: Record<string, PackState>;
+  downloadingPackId: string | null;
+  runningPackId: string | null;
+  selectPack: (id: string) => void;
+  setPackState: (id: string, fields: PackState) => void;
+  setDownloadProgress: (id: string, progress: DownloadProgress | PackState['progress']) => void;
+  setLaunchProgress: (id: string, progress: LaunchProgress) => void;
+  setDownloadingPackId: (id: string | null) => void;
+  setRunningPackId: (id: string | null) => void;
+  getSelectedPack: () => PackRecord | null;
+  fetchConfig: () => Promise<void>;
+}
 
 // Merges fields over a pack's state; a field given as undefined is removed.
 export function mergePackState(old: PackState | undefined, fields: PackState): PackState {
@@ -17,7 +35,6 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
   packStates: {},
   downloadingPackId: null,
   runningPackId: null,
-  launcherUpdate: null,
 
   selectPack: (id) => set({ selectedPackId: id }),
 
@@ -40,8 +57,6 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
     if (selectedPackId === null) return null;
     return packs.find((p) => p.id === selectedPackId) ?? null;
   },
-
-  setLauncherUpdate: (offer) => set({ launcherUpdate: offer }),
 
   fetchConfig: async () => {
     try {
