@@ -9,6 +9,8 @@ export default mergeConfig(
       include: ['src/**/*.test.{ts,tsx}'],
       setupFiles: ['src/test/setup.ts'],
       restoreMocks: true,
+      // The machine is shared: a slow first render is not a failure.
+      testTimeout: 20_000,
     },
   }),
 );

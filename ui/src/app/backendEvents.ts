@@ -3,11 +3,14 @@
 import { launcherApi } from '../api/launcherApi';
 import type { Unlisten } from '../api/bridge';
 import type { DownloadProgress, LaunchProgress } from '../api/types';
+import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
 import { useLauncherStore } from '../store/useLauncherStore';
 
+// A pack download claims the event; otherwise it may belong to the launcher's installer.
 export function onDownloadProgress(progress: DownloadProgress): void {
   const { downloadingPackId, setDownloadProgress } = useLauncherStore.getState();
   if (downloadingPackId) setDownloadProgress(downloadingPackId, progress);
+  else followInstallerDownload(progress);
 }
 
 export function onLaunchProgress(progress: LaunchProgress): void {

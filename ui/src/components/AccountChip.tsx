@@ -9,19 +9,25 @@ export default function AccountChip() {
   const letter = name ? name.charAt(0).toUpperCase() : '?';
   const look = account
     ? 'border-quarn-border bg-quarn-surface-light hover:border-quarn-text-muted hover:bg-quarn-border'
-    : 'border-[#84CC1666] bg-[#84CC1626] text-quarn-accent hover:bg-[#84CC1640]';
+    : 'border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25';
   return (
     <div
       role="button"
       tabIndex={0}
       title={account ? t.titleBar.account : t.titleBar.signIn}
       onClick={() => setShowAccount(true)}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          setShowAccount(true);
+        }
+      }}
       className={`flex cursor-pointer items-center gap-2 rounded-lg border px-3 py-1.5 transition-colors duration-150 ${look}`}
       data-testid="account-chip"
     >
       <span
         className={`flex h-7 w-7 items-center justify-center rounded-full border bg-quarn-surface text-xs font-bold text-quarn-accent ${
-          account ? 'border-quarn-border' : 'border-[#84CC1666]'
+          account ? 'border-quarn-border' : 'border-quarn-accent-40'
         }`}
         data-testid="account-letter"
       >

@@ -89,4 +89,24 @@ describe('LauncherApp start-up', () => {
     fireEvent.click(screen.getByTestId('console-close'));
     expect(screen.queryByTestId('console-overlay')).toBeNull();
   });
+
+  it('a content that cannot be drawn leaves the title bar and a reload that draws it again', async () => {
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { fake, doc } = startFake();
+    await mount();
+    // A record that skipped the configuration reader: drawing its missing assets throws.
+    act(() => useLauncherStore.setState({ packs: [{ id: 'a', version: '1' }] as never, selectedPackId: 'a', showSettings: true }));
+    expect(screen.getByTestId('render-failure')).toHaveTextContent('Не удалось показать сборки: конфигурация повреждена.');
+    for (const title of ['Настройки', 'Свернуть', 'Развернуть', 'Закрыть']) expect(screen.getByTitle(title)).toBeInTheDocument();
+    expect(consoleError.mock.calls.some(([label]) => label === 'render error:')).toBe(true);
+    fireEvent.click(screen.getByTestId('reload-config'));
+    await act(async () => {
+      fake.release('config', doc);
+      await settle();
+    });
+    expect(fake.commands().filter((c) => c === 'fetch_config')).toHaveLength(2);
+    expect(screen.queryByTestId('render-failure')).toBeNull();
+    expect(useLauncherStore.getState().showSettings).toBe(false);
+    expect(screen.getByTestId('content-view')).toHaveAttribute('data-shown-pack', 'a');
+  });
 });

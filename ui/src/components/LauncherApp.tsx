@@ -1,20 +1,77 @@
 import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
+import { t } from '../texts';
 import AccountModal from './account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from './update/LauncherUpdateDialog';
+import RenderBoundary from './RenderBoundary';
 import SettingsModal from './settings/SettingsModal';
 import SkinCustomizer from './skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
 
-export default function LauncherApp() {
+const FRAME = 'flex h-screen w-screen flex-row overflow-hidden bg-quarn-dark';
+
+function Frame() {
   const showSettings = useLauncherStore((s) => s.showSettings);
   const showAccount = useLauncherStore((s) => s.showAccount);
   const showConsoleOverlay = useLauncherStore((s) => s.showConsoleOverlay);
   const showCustomizeSkin = useLauncherStore((s) => s.showCustomizeSkin);
+  return (
+    <div className={FRAME}>
+      <Sidebar />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <TitleBar />
+        <ContentView />
+      </div>
+      {showSettings && <SettingsModal />}
+      {showAccount && <AccountModal />}
+      {showCustomizeSkin && <SkinCustomizer />}
+      {showConsoleOverlay && <ConsoleOverlay />}
+      <LauncherUpdateDialog />
+    </div>
+  );
+}
+
+// What is left when the content cannot be drawn: the title bar, so the frameless window can still be moved and
+// closed, and a way to load the configuration again.
+function BrokenFrame({ onReload }: { onReload: () => void }) {
+  return (
+    <div className={FRAME}>
+      <div className="w-20 shrink-0 border-r border-quarn-border bg-quarn-surface" />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <TitleBar />
+        <div className="flex flex-1 flex-col items-center justify-center gap-4" data-testid="render-failure">
+          <div className="text-sm text-quarn-text-muted">{t.failure.message}</div>
+          <button
+            type="button"
+            onClick={onReload}
+            className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover"
+            data-testid="reload-config"
+          >
+            {t.failure.reload}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function reloadAfterFailure(retry: () => void): void {
+  const store = useLauncherStore.getState();
+  // A dialog may be what failed: all of them close.
+  store.setShowSettings(false);
+  store.setShowAccount(false);
+  store.setShowCustomizeSkin(false);
+  store.setShowConsoleOverlay(false);
+  retry();
+  void store.fetchConfig();
+}
+
+export default function LauncherApp() {
+  const config = useLauncherStore((s) => s.config);
   // Start-up runs once per page load, also when strict mode runs effects twice.
   const started = useRef(false);
 
@@ -27,17 +84,8 @@ export default function LauncherApp() {
   useEffect(() => subscribeBackendEvents(), []);
 
   return (
-    <div className="flex h-screen w-screen flex-row overflow-hidden bg-quarn-dark">
-      <Sidebar />
-      <div className="flex min-w-0 flex-1 flex-col">
-        <TitleBar />
-        <ContentView />
-      </div>
-      {showSettings && <SettingsModal />}
-      {showAccount && <AccountModal />}
-      {showCustomizeSkin && <SkinCustomizer />}
-      {showConsoleOverlay && <ConsoleOverlay />}
-      <LauncherUpdateDialog />
-    </div>
+    <RenderBoundary resetKey={config} fallback={(retry) => <BrokenFrame onReload={() => reloadAfterFailure(retry)} />}>
+      <Frame />
+    </RenderBoundary>
   );
 }

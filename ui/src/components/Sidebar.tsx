@@ -35,12 +35,14 @@ export default function Sidebar() {
               data-pack-id={pack.id}
               data-selected={selected ? 'true' : 'false'}
             >
-              <img
-                src={pack.assets.sidebar_icon}
-                alt={pack.name}
-                draggable={false}
-                className="h-full w-full object-cover"
-              />
+              {pack.assets.sidebar_icon && (
+                <img
+                  src={pack.assets.sidebar_icon}
+                  alt={pack.name}
+                  draggable={false}
+                  className="h-full w-full object-cover"
+                />
+              )}
             </button>
           );
         })}
@@ -51,14 +53,14 @@ export default function Sidebar() {
         onClick={() => setShowConsole(!showConsole)}
         className={`no-drag relative flex h-12 w-12 items-center justify-center rounded-xl border transition-colors duration-150 ${
           showConsole
-            ? 'border-[#84CC164D] bg-[#84CC1626] text-quarn-accent'
+            ? 'border-quarn-accent-30 bg-quarn-accent-15 text-quarn-accent'
             : 'border-quarn-border bg-quarn-surface-light text-quarn-text-muted hover:border-quarn-text-muted hover:text-quarn-text'
         }`}
         data-testid="console-button"
       >
         <TerminalIcon size={20} />
         {hasLogs && (
-          <span className="absolute -right-0.5 -top-0.5 h-2 w-2 rounded-full bg-[#4ADE80]" data-testid="console-dot" />
+          <span className="absolute -right-0.5 -top-0.5 h-2 w-2 rounded-full bg-quarn-green" data-testid="console-dot" />
         )}
       </button>
     </div>

@@ -19,7 +19,7 @@ function BarButton({
   children: ReactNode;
 }) {
   const hover = danger
-    ? 'hover:border-[#EF44444D] hover:bg-[#EF444433] hover:text-[#F87171]'
+    ? 'hover:border-quarn-error-30 hover:bg-quarn-error-20 hover:text-quarn-error'
     : 'hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text';
   return (
     <button
@@ -40,7 +40,7 @@ export default function TitleBar() {
   const version = config?.launcher_version;
   return (
     <div
-      className="drag-region flex h-14 shrink-0 items-center justify-between border-b border-[#2A2A3A80] px-6"
+      className="drag-region flex h-14 shrink-0 items-center justify-between border-b border-quarn-border-50 px-6"
       // The shell's drag support: a primary press on the bar itself (not on its children) moves the window,
       // a double press toggles maximize.
       data-quarn-drag-region="true"

@@ -7,7 +7,7 @@ import ContentView from './content/ContentView';
 import MainButton from './pack/MainButton';
 import { statusText } from './pack/statusText';
 import { moveMaxMemory, moveMinMemory } from './settings/memory';
-import { installerFileName } from './update/installerName';
+import { installerFileName } from '../features/launcherUpdate/installerName';
 
 const P = pack('valley', '1.2.0') as PackRecord;
 

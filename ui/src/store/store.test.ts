@@ -263,6 +263,16 @@ describe('fetchConfig', () => {
     expect(store().selectedPackId).toBeNull();
   });
 
+  it('a second fetch keeps the offer as the first one left it, so "Позже" holds for the run', async () => {
+    configFake({ server_packs: [pack('a')], launcher_version: '0.3.0', launcher_download_url: 'https://x/setup.exe' });
+    await store().fetchConfig();
+    expect(store().launcherUpdate).not.toBeNull();
+    store().setLauncherUpdate(null);
+    await store().fetchConfig();
+    expect(store().launcherUpdate).toBeNull();
+    expect(store().packs.map((p) => p.id)).toEqual(['a']);
+  });
+
   it.each([
     { why: 'no pack list', doc: { launcher_version: '0.3.0', launcher_download_url: 'https://x/s.exe' } },
     { why: 'not an object', doc: 'hello' },

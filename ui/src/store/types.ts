@@ -1,5 +1,7 @@
-import type { DownloadProgress, LaunchProgress, LauncherSettings, PackRecord, RemoteConfig } from '../api/types';
-import type { LauncherUpdateOffer } from '../config/remoteConfig';
+import type { DownloadProgress, LaunchProgress, LauncherSettings } from '../api/types';
+import type { AccountSlice } from '../features/account/accountSlice';
+import type { LauncherUpdateSlice } from '../features/launcherUpdate/updateSlice';
+import type { PacksSlice } from '../features/packs/packsSlice';
 
 export type PackStatus = 'not_installed' | 'downloading' | 'installed' | 'running' | 'error';
 
@@ -31,37 +33,6 @@ export const defaultSettings = {
 
 export type Settings = typeof defaultSettings & Partial<LauncherSettings>;
 
-export interface PacksSlice {
-  config: RemoteConfig | null;
-  packs: PackRecord[];
-  selectedPackId: string | null;
-  packStates: Record<string, PackState>;
-  downloadingPackId: string | null;
-  runningPackId: string | null;
-  launcherUpdate: LauncherUpdateOffer | null;
-  selectPack: (id: string) => void;
-  setPackState: (id: string, fields: PackState) => void;
-  setDownloadProgress: (id: string, progress: DownloadProgress | PackState['progress']) => void;
-  setLaunchProgress: (id: string, progress: LaunchProgress) => void;
-  setDownloadingPackId: (id: string | null) => void;
-  setRunningPackId: (id: string | null) => void;
-  getSelectedPack: () => PackRecord | null;
-  setLauncherUpdate: (offer: LauncherUpdateOffer | null) => void;
-  fetchConfig: () => Promise<void>;
-}
-
-export interface AccountSlice {
-  settings: Settings;
-  account: Account | null;
-  loggingIn: boolean;
-  authError: string | null;
-  loadSettings: () => Promise<void>;
-  saveSettings: (settings: Settings) => Promise<void>;
-  login: (username: string, password: string) => Promise<boolean>;
-  logout: () => Promise<void>;
-  refreshAccount: () => Promise<void>;
-}
-
 export interface UiSlice {
   showSettings: boolean;
   showAccount: boolean;
@@ -78,4 +49,4 @@ export interface UiSlice {
   clearMinecraftLogs: () => void;
 }
 
-export type LauncherState = PacksSlice & AccountSlice & UiSlice;
+export type LauncherState = PacksSlice & LauncherUpdateSlice & AccountSlice & UiSlice;

@@ -1,11 +1,13 @@
 import { create } from 'zustand';
-import { createAccountSlice } from './accountSlice';
-import { createPacksSlice } from './packsSlice';
+import { createAccountSlice } from '../features/account/accountSlice';
+import { createLauncherUpdateSlice } from '../features/launcherUpdate/updateSlice';
+import { createPacksSlice } from '../features/packs/packsSlice';
 import type { LauncherState } from './types';
 import { createUiSlice } from './uiSlice';
 
 export const useLauncherStore = create<LauncherState>()((...a) => ({
   ...createPacksSlice(...a),
+  ...createLauncherUpdateSlice(...a),
   ...createAccountSlice(...a),
   ...createUiSlice(...a),
 }));

@@ -34,7 +34,7 @@ export default function AccountCard({
       <button
         type="button"
         onClick={onCustomize}
-        className={`${actionClass} border-[#84CC1666] bg-[#84CC1626] text-quarn-accent hover:bg-[#84CC1640]`}
+        className={`${actionClass} border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25`}
         data-testid="customize-skin"
       >
         {t.account.customizeSkin}
@@ -42,7 +42,7 @@ export default function AccountCard({
       <button
         type="button"
         onClick={onSignOut}
-        className={`${actionClass} border-[#EF44444D] bg-[#EF444426] text-[#F87171] hover:bg-[#EF444440]`}
+        className={`${actionClass} border-quarn-error-30 bg-quarn-error-15 text-quarn-error hover:bg-quarn-error-25`}
         data-testid="sign-out"
       >
         {t.account.signOut}

@@ -2,10 +2,11 @@ import { useState } from 'react';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
+import Modal from '../dialog/Modal';
 import AccountCard from './AccountCard';
 
 const fieldClass =
-  'w-full rounded-lg border border-quarn-border bg-quarn-dark px-3 py-2 text-sm text-quarn-text outline-none transition-colors duration-150 placeholder:text-[#9CA3AF] focus:border-quarn-accent';
+  'w-full rounded-lg border border-quarn-border bg-quarn-dark px-3 py-2 text-sm text-quarn-text outline-none transition-colors duration-150 placeholder:text-quarn-placeholder focus:border-quarn-accent';
 
 // Sign-in form or the signed-in account. The password lives only in this dialog's state and goes only to login.
 export default function AccountModal() {
@@ -35,59 +36,55 @@ export default function AccountModal() {
   };
 
   return (
-    <div className="animate-fade-bg fixed inset-0 z-50 flex items-center justify-center bg-[#00000099] backdrop-blur-sm">
-      <div
-        className="glass animate-scale-fade flex w-full max-w-sm flex-col gap-5 rounded-2xl p-6"
-        data-testid="account-dialog"
-      >
-        <div className="flex items-center justify-between">
-          <div className="text-lg font-bold text-quarn-text">{t.account.title}</div>
-          <CloseButton onClick={() => setShowAccount(false)} testId="account-close" />
-        </div>
-        <div className="rounded-xl border border-quarn-border bg-quarn-surface-light p-4">
-          {account ? (
-            <AccountCard account={account} onCustomize={() => setShowCustomizeSkin(true)} onSignOut={signOut} />
-          ) : (
-            <div className="flex flex-col gap-2.5" data-testid="sign-in-form">
-              <input
-                type="text"
-                value={login}
-                onChange={(e) => setLogin(e.target.value)}
-                placeholder={t.account.login}
-                autoComplete="off"
-                className={fieldClass}
-                data-testid="login-field"
-              />
-              <input
-                type="password"
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') void signIn();
-                }}
-                placeholder={t.account.password}
-                autoComplete="current-password"
-                className={fieldClass}
-                data-testid="password-field"
-              />
-              <button
-                type="button"
-                disabled={!enabled}
-                onClick={() => void signIn()}
-                className="w-full rounded-lg bg-quarn-accent px-4 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-not-allowed disabled:opacity-50"
-                data-testid="sign-in-button"
-              >
-                {loggingIn ? t.account.signingIn : t.account.signIn}
-              </button>
-              {authError !== null && (
-                <div className="whitespace-pre-line text-xs text-[#F87171]" data-testid="auth-error">
-                  {authError}
-                </div>
-              )}
-            </div>
-          )}
-        </div>
+    <Modal level={50} shade="bg-quarn-shade-60" card="flex w-full max-w-sm flex-col gap-5 rounded-2xl p-6" testId="account-dialog">
+      <div className="flex items-center justify-between">
+        <div className="text-lg font-bold text-quarn-text">{t.account.title}</div>
+        <CloseButton onClick={() => setShowAccount(false)} testId="account-close" />
       </div>
-    </div>
+      <div className="rounded-xl border border-quarn-border bg-quarn-surface-light p-4">
+        {account ? (
+          <AccountCard account={account} onCustomize={() => setShowCustomizeSkin(true)} onSignOut={signOut} />
+        ) : (
+          <div className="flex flex-col gap-2.5" data-testid="sign-in-form">
+            <input
+              type="text"
+              value={login}
+              onChange={(e) => setLogin(e.target.value)}
+              placeholder={t.account.login}
+              autoComplete="off"
+              className={fieldClass}
+              data-autofocus
+              data-testid="login-field"
+            />
+            <input
+              type="password"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') void signIn();
+              }}
+              placeholder={t.account.password}
+              autoComplete="current-password"
+              className={fieldClass}
+              data-testid="password-field"
+            />
+            <button
+              type="button"
+              disabled={!enabled}
+              onClick={() => void signIn()}
+              className="w-full rounded-lg bg-quarn-accent px-4 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-not-allowed disabled:opacity-50"
+              data-testid="sign-in-button"
+            >
+              {loggingIn ? t.account.signingIn : t.account.signIn}
+            </button>
+            {authError !== null && (
+              <div className="whitespace-pre-line text-xs text-quarn-error" data-testid="auth-error">
+                {authError}
+              </div>
+            )}
+          </div>
+        )}
+      </div>
+    </Modal>
   );
 }

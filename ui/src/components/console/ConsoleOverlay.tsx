@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
+import { useModalFocus } from '../dialog/modalFocus';
 
 // The log as of the last animation frame: a flood of lines redraws at most once a frame, so the page stays responsive.
 function useLogsPerFrame(): { logs: string[]; first: number } {
@@ -33,6 +34,8 @@ export default function ConsoleOverlay() {
   const clear = useLauncherStore((s) => s.clearMinecraftLogs);
   const setShow = useLauncherStore((s) => s.setShowConsoleOverlay);
   const end = useRef<HTMLDivElement>(null);
+  const overlay = useRef<HTMLDivElement>(null);
+  useModalFocus(overlay, 50);
 
   // Follow the newest line, whatever the user scrolled to; the store holds at most 500 lines, so a redraw stays cheap.
   useEffect(() => {
@@ -40,7 +43,14 @@ export default function ConsoleOverlay() {
   }, [logs]);
 
   return (
-    <div className="fixed inset-0 z-50 flex flex-col bg-[#000000CC] backdrop-blur-sm" data-testid="console-overlay">
+    <div
+      ref={overlay}
+      role="dialog"
+      aria-modal="true"
+      tabIndex={-1}
+      className="fixed inset-0 z-50 flex flex-col bg-quarn-shade-80 outline-none backdrop-blur-sm"
+      data-testid="console-overlay"
+    >
       <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
         <div className="text-sm font-bold text-quarn-text">{t.console.title}</div>
         <div className="flex items-center gap-2">
@@ -60,7 +70,7 @@ export default function ConsoleOverlay() {
           <div className="italic text-quarn-text-muted">{t.console.empty}</div>
         ) : (
           logs.map((line, i) => (
-            <div key={first + i} className="whitespace-pre-wrap break-all text-[#E0E0E0CC] hover:text-quarn-text" data-testid="console-line">
+            <div key={first + i} className="whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
               {line}
             </div>
           ))

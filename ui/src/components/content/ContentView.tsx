@@ -29,24 +29,28 @@ export default function ContentView() {
   return (
     <div className="relative flex-1 overflow-hidden" data-testid="content-view" data-shown-pack={pack.id}>
       <div key={`bg-${pack.id}`} className="animate-zoom-in absolute inset-0">
-        <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
-        <div className="absolute inset-0 bg-gradient-to-r from-[#0A0A0F66] via-[#0A0A0F1A] to-[#0A0A0F4D]" />
-        <div className="absolute inset-0 bg-gradient-to-t from-[#0A0A0FB3] via-[#0A0A0F0D] to-transparent" />
+        {pack.assets.background_banner && (
+          <img src={pack.assets.background_banner} alt="" draggable={false} className="h-full w-full object-cover" />
+        )}
+        <div className="absolute inset-0 bg-gradient-to-r from-quarn-dark-40 via-quarn-dark-10 to-quarn-dark-30" />
+        <div className="absolute inset-0 bg-gradient-to-t from-quarn-dark-70 via-quarn-dark-5 to-transparent" />
       </div>
       <div key={`fg-${pack.id}`} className="relative flex h-full flex-col">
         <div className="animate-slide-left px-10 pt-10">
           <div className="mb-4 h-24">
-            <img
-              src={pack.assets.main_logo}
-              alt={pack.name}
-              draggable={false}
-              className="h-full w-auto max-w-[400px] object-contain"
-              data-testid="pack-logo"
-            />
+            {pack.assets.main_logo && (
+              <img
+                src={pack.assets.main_logo}
+                alt={pack.name}
+                draggable={false}
+                className="h-full w-auto max-w-[400px] object-contain"
+                data-testid="pack-logo"
+              />
+            )}
           </div>
           <div className="flex items-center gap-3">
             <span
-              className="rounded-full border border-[#84CC164D] bg-[#84CC1626] px-3 py-1 text-xs font-semibold text-quarn-accent"
+              className="rounded-full border border-quarn-accent-30 bg-quarn-accent-15 px-3 py-1 text-xs font-semibold text-quarn-accent"
               data-testid="pack-version"
             >
               v{pack.version}
@@ -72,7 +76,7 @@ export default function ContentView() {
               key={name}
               title={name}
               onClick={() => openLink(href)}
-              className="flex h-9 w-9 items-center justify-center rounded-xl border border-[#FFFFFF1A] bg-[#0000004D] text-quarn-text-muted backdrop-blur-[4px] transition-colors duration-150 hover:border-quarn-text-muted hover:bg-[#14141D99] hover:text-quarn-text"
+              className="flex h-9 w-9 items-center justify-center rounded-xl border border-quarn-white-10 bg-quarn-shade-30 text-quarn-text-muted backdrop-blur-[4px] transition-colors duration-150 hover:border-quarn-text-muted hover:bg-quarn-surface-60 hover:text-quarn-text"
             >
               <Icon size={20} />
             </button>

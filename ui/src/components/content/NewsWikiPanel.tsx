@@ -18,12 +18,12 @@ export default function NewsWikiPanel() {
   const tabClass = (which: Tab) =>
     `rounded-lg border px-3 py-1.5 text-xs font-semibold transition-colors duration-150 ${
       tab === which
-        ? 'border-[#84CC164D] bg-[#84CC1626] text-quarn-accent'
+        ? 'border-quarn-accent-30 bg-quarn-accent-15 text-quarn-accent'
         : 'border-transparent text-quarn-text-muted hover:text-quarn-text'
     }`;
   return (
     <div className="glass overflow-hidden rounded-2xl" data-testid="news-wiki">
-      <div className="flex gap-1 border-b border-[#FFFFFF0D] px-4 pb-2 pt-3">
+      <div className="flex gap-1 border-b border-quarn-white-5 px-4 pb-2 pt-3">
         <button type="button" className={tabClass('news')} onClick={() => setTab('news')}>
           {t.content.news}
         </button>
@@ -37,10 +37,10 @@ export default function NewsWikiPanel() {
             type="button"
             key={`${i}-${item.url}`}
             onClick={() => openLink(item.url)}
-            className="group flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-left transition-colors duration-150 hover:bg-[#FFFFFF0D]"
+            className="group flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-left transition-colors duration-150 hover:bg-quarn-white-5"
             data-testid="link-item"
           >
-            <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-xl border border-[#84CC1633] bg-[#84CC161A] text-quarn-accent transition-colors duration-150 group-hover:bg-[#84CC1633]">
+            <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-xl border border-quarn-accent-20 bg-quarn-accent-10 text-quarn-accent transition-colors duration-150 group-hover:bg-quarn-accent-20">
               {tab === 'news' ? <InfoIcon size={16} /> : <BookIcon size={16} />}
             </span>
             <span className="flex min-w-0 flex-1 flex-col">
@@ -49,7 +49,7 @@ export default function NewsWikiPanel() {
                 <span className="truncate text-xs text-quarn-text-muted">{item.description}</span>
               )}
               {typeof item.date === 'string' && item.date !== '' && (
-                <span className="text-[10px] uppercase tracking-[0.05em] text-[#84CC16B3]">{item.date}</span>
+                <span className="text-[10px] uppercase tracking-[0.05em] text-quarn-accent-70">{item.date}</span>
               )}
             </span>
             <span className="shrink-0 text-quarn-text-muted transition-all duration-150 group-hover:translate-x-0.5 group-hover:text-quarn-accent">

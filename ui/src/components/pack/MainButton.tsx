@@ -3,11 +3,12 @@ import { t } from '../../texts';
 import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../icons';
 import ProgressRing from '../progress/ProgressRing';
 
+// Above the update menu's click-away layer (level 40): a second press on ОБНОВИТЬ keeps the menu open.
 const BASE =
-  'flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
+  'relative z-[45] flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
 const FILLED =
   'shadow-glow-accent border-quarn-accent bg-quarn-accent text-quarn-dark hover:bg-quarn-accent-hover active:scale-95';
-const RUNNING = 'border-[#22C55E4D] bg-[#22C55E26] text-[#4ADE80]';
+const RUNNING = 'border-quarn-green-30 bg-quarn-green-15 text-quarn-green';
 
 interface MainButtonProps {
   state: PackState;
@@ -39,7 +40,7 @@ export default function MainButton({ state, signedIn, onClick }: MainButtonProps
       </>
     );
   } else if (status === 'installed' && state.updateAvailable) {
-    look = 'gap-2.5 border-[#84CC1666] bg-[#84CC1626] text-quarn-accent hover:bg-[#84CC1640] active:scale-95';
+    look = 'gap-2.5 border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25 active:scale-95';
     content = (
       <>
         <RefreshIcon size={20} />
@@ -68,12 +69,12 @@ export default function MainButton({ state, signedIn, onClick }: MainButtonProps
     look = `${RUNNING} gap-2.5`;
     content = (
       <>
-        <span className="h-2 w-2 animate-pulse rounded-full bg-[#4ADE80]" />
+        <span className="h-2 w-2 animate-pulse rounded-full bg-quarn-green" />
         {t.pack.gameRunning}
       </>
     );
   } else {
-    look = 'gap-2 border-[#EF44444D] bg-[#EF444426] text-[#F87171]';
+    look = 'gap-2 border-quarn-error-30 bg-quarn-error-15 text-quarn-error';
     content = (
       <>
         <WarningIcon size={20} />

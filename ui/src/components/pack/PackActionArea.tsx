@@ -1,8 +1,8 @@
 import { useState } from 'react';
 import { launcherApi } from '../../api/launcherApi';
-import type { InstanceEntry, PackRecord } from '../../api/types';
-import { errorText } from '../../lib/errorText';
-import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from '../../packs/packFlows';
+import type { PackRecord } from '../../api/types';
+import { useBackupChoice } from '../../features/packs/backupChoice';
+import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from '../../features/packs/packFlows';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import { BoxDownIcon, ClipboardCheckIcon, FolderIcon, MenuIcon, RefreshIcon, TrashIcon, WarningIcon } from '../icons';
@@ -34,10 +34,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
   const [packMenuOpen, setPackMenuOpen] = useState(false);
   const [updateMenuOpen, setUpdateMenuOpen] = useState(false);
   const [selectiveOpen, setSelectiveOpen] = useState(false);
-  const [entries, setEntries] = useState<InstanceEntry[]>([]);
-  const [checked, setChecked] = useState<string[]>([]);
-  const [entriesLoading, setEntriesLoading] = useState(false);
-  const [entriesError, setEntriesError] = useState<string | null>(null);
+  const choice = useBackupChoice(pack.id);
 
   const status = state.status ?? 'not_installed';
   const downloading = status === 'downloading';
@@ -51,26 +48,14 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
 
   const runUpdate = (kind: UpdateKind) => {
     setUpdateMenuOpen(false);
-    void updatePack(pack, kind, checked);
+    void updatePack(pack, kind, choice.checked);
   };
 
-  const openSelectiveBackup = async () => {
+  const openSelectiveBackup = () => {
     setUpdateMenuOpen(false);
     setSelectiveOpen(true);
-    setEntriesLoading(true);
-    setEntriesError(null);
-    try {
-      const list = await launcherApi.listInstanceEntries(pack.id);
-      setEntries(list);
-      setChecked(list.map((entry) => entry.name));
-    } catch (failure) {
-      setEntriesError(errorText(failure));
-    }
-    setEntriesLoading(false);
+    void choice.list();
   };
-
-  const toggle = (name: string) =>
-    setChecked((names) => (names.includes(name) ? names.filter((n) => n !== name) : [...names, name]));
 
   const card = progressCardInputs(state);
 
@@ -110,7 +95,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
                   icon={<ClipboardCheckIcon size={16} className="text-quarn-accent" />}
                   title={t.pack.selectiveTitle}
                   description={t.pack.selectiveDescription}
-                  onClick={() => void openSelectiveBackup()}
+                  onClick={openSelectiveBackup}
                 />
               </MenuPanel>
             </>
@@ -141,9 +126,9 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
                   }}
                 />
                 <PackMenuEntry
-                  icon={<TrashIcon size={16} className="text-[#F87171]" />}
+                  icon={<TrashIcon size={16} className="text-quarn-error" />}
                   text={t.pack.remove}
-                  textClass="text-[#F87171]"
+                  textClass="text-quarn-error"
                   disabled={downloading}
                   onClick={() => {
                     setPackMenuOpen(false);
@@ -166,14 +151,14 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
       </div>
       {status === 'error' && state.error && (
         <div
-          className="animate-scale-fade absolute -top-24 right-0 w-[420px] rounded-2xl border border-[#EF444466] bg-[#EF44441A] p-4 text-left backdrop-blur-[4px]"
+          className="animate-scale-fade absolute -top-24 right-0 w-[420px] rounded-2xl border border-quarn-error-40 bg-quarn-error-10 p-4 text-left backdrop-blur-[4px]"
           data-testid="error-card"
         >
           <div className="mb-1.5 flex items-center gap-2">
-            <WarningIcon size={16} className="text-[#F87171]" />
-            <span className="text-sm font-bold text-[#F87171]">{t.pack.launchFailed}</span>
+            <WarningIcon size={16} className="text-quarn-error" />
+            <span className="text-sm font-bold text-quarn-error">{t.pack.launchFailed}</span>
           </div>
-          <div className="whitespace-pre-wrap text-xs leading-relaxed text-[#FCA5A5E6]" data-testid="error-text">
+          <div className="whitespace-pre-wrap text-xs leading-relaxed text-quarn-error-detail" data-testid="error-text">
             {state.error}
           </div>
         </div>
@@ -183,13 +168,13 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
       </div>
       {selectiveOpen && (
         <SelectiveBackupDialog
-          entries={entries}
-          checked={checked}
-          loading={entriesLoading}
-          error={entriesError}
+          entries={choice.entries}
+          checked={choice.checked}
+          loading={choice.loading}
+          error={choice.error}
           updateDisabled={downloading}
-          onToggle={toggle}
-          onSelectAll={() => setChecked(entries.map((entry) => entry.name))}
+          onToggle={choice.toggle}
+          onSelectAll={choice.selectAll}
           onCancel={() => setSelectiveOpen(false)}
           onUpdate={() => {
             setSelectiveOpen(false);

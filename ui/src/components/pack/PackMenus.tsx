@@ -31,7 +31,7 @@ export function UpdateMenuEntry({
     <button
       type="button"
       onClick={onClick}
-      className="flex w-full items-start gap-3 px-4 py-3 text-left transition-colors duration-150 hover:bg-[#FFFFFF0D]"
+      className="flex w-full items-start gap-3 px-4 py-3 text-left transition-colors duration-150 hover:bg-quarn-white-5"
     >
       <span className="mt-0.5 shrink-0">{icon}</span>
       <span className="flex min-w-0 flex-col">
@@ -60,7 +60,7 @@ export function PackMenuEntry({
       type="button"
       onClick={onClick}
       disabled={disabled}
-      className={`flex w-full items-center gap-3 px-4 py-3 text-left text-sm transition-colors duration-150 hover:bg-[#FFFFFF0D] disabled:cursor-not-allowed disabled:opacity-50 ${textClass}`}
+      className={`flex w-full items-center gap-3 px-4 py-3 text-left text-sm transition-colors duration-150 hover:bg-quarn-white-5 disabled:cursor-not-allowed disabled:opacity-50 ${textClass}`}
     >
       <span className="shrink-0">{icon}</span>
       {text}

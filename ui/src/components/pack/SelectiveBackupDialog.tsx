@@ -1,6 +1,7 @@
 import type { InstanceEntry } from '../../api/types';
 import { t } from '../../texts';
 import { DocumentIcon, FolderIcon } from '../icons';
+import Modal from '../dialog/Modal';
 import ProgressRing from '../progress/ProgressRing';
 
 interface SelectiveBackupDialogProps {
@@ -35,7 +36,7 @@ export default function SelectiveBackupDialog({
     );
   } else if (error !== null) {
     body = (
-      <div className="py-4 text-sm text-[#F87171]" data-testid="selective-error">
+      <div className="py-4 text-sm text-quarn-error" data-testid="selective-error">
         {error}
       </div>
     );
@@ -45,11 +46,11 @@ export default function SelectiveBackupDialog({
         {entries.length === 0 ? (
           <div className="px-4 py-6 text-center text-sm text-quarn-text-muted">{t.pack.noEntries}</div>
         ) : (
-          <div className="divide-y divide-[#2A2A3A80]">
+          <div className="divide-y divide-quarn-border-50">
             {entries.map((entry) => (
               <label
                 key={entry.name}
-                className="flex cursor-pointer items-center gap-3 px-4 py-2.5 transition-colors duration-150 hover:bg-[#FFFFFF0D]"
+                className="flex cursor-pointer items-center gap-3 px-4 py-2.5 transition-colors duration-150 hover:bg-quarn-white-5"
               >
                 <input
                   type="checkbox"
@@ -71,43 +72,39 @@ export default function SelectiveBackupDialog({
     );
   }
   return (
-    <div className="animate-fade-bg fixed inset-0 z-[60] flex items-center justify-center bg-[#00000099] backdrop-blur-sm">
-      <div
-        className="glass animate-scale-fade flex w-full max-w-md flex-col gap-4 rounded-2xl p-6"
-        data-testid="selective-dialog"
-      >
-        <div>
-          <div className="text-lg font-bold text-quarn-text">{t.pack.selectiveTitle}</div>
-          <div className="mt-1 text-xs text-quarn-text-muted">{t.pack.selectiveHint}</div>
-        </div>
-        {body}
-        <div className="flex items-center justify-between pt-1">
+    <Modal level={60} shade="bg-quarn-shade-60" card="flex w-full max-w-md flex-col gap-4 rounded-2xl p-6" testId="selective-dialog">
+      <div>
+        <div className="text-lg font-bold text-quarn-text">{t.pack.selectiveTitle}</div>
+        <div className="mt-1 text-xs text-quarn-text-muted">{t.pack.selectiveHint}</div>
+      </div>
+      {body}
+      <div className="flex items-center justify-between pt-1">
+        <button
+          type="button"
+          onClick={onSelectAll}
+          className="text-xs text-quarn-text-muted transition-colors duration-150 hover:text-quarn-text"
+        >
+          {t.pack.selectAll}
+        </button>
+        <div className="flex items-center gap-2">
           <button
             type="button"
-            onClick={onSelectAll}
-            className="text-xs text-quarn-text-muted transition-colors duration-150 hover:text-quarn-text"
+            onClick={onCancel}
+            data-testid="selective-cancel"
+            className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-white-5 hover:text-quarn-text"
           >
-            {t.pack.selectAll}
+            {t.pack.cancel}
           </button>
-          <div className="flex items-center gap-2">
-            <button
-              type="button"
-              onClick={onCancel}
-              className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-[#FFFFFF0D] hover:text-quarn-text"
-            >
-              {t.pack.cancel}
-            </button>
-            <button
-              type="button"
-              onClick={onUpdate}
-              disabled={updateDisabled}
-              className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-50"
-            >
-              {t.pack.updateButton}
-            </button>
-          </div>
+          <button
+            type="button"
+            onClick={onUpdate}
+            disabled={updateDisabled}
+            className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            {t.pack.updateButton}
+          </button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -26,7 +26,7 @@ export function speedEtaLine(speed?: number | null, eta?: number | null): string
 function stepNameClass(status: string): string {
   if (status === 'done') return 'text-quarn-text-muted';
   if (status === 'active') return 'font-semibold text-quarn-text';
-  return 'text-[#808090B3]';
+  return 'text-quarn-text-muted-70';
 }
 
 export default function ProgressCard({ percent, indeterminate = false, speed, eta, steps, message }: ProgressCardProps) {
@@ -34,7 +34,7 @@ export default function ProgressCard({ percent, indeterminate = false, speed, et
   const hasSteps = steps !== undefined && steps.length > 0;
   return (
     <div
-      className="rounded-2xl border border-quarn-border bg-[#14141DF2] p-4 shadow-[0_25px_50px_-12px_rgba(0,0,0,0.5)] backdrop-blur-md"
+      className="rounded-2xl border border-quarn-border bg-quarn-surface-95 p-4 shadow-[0_25px_50px_-12px_rgba(0,0,0,0.5)] backdrop-blur-md"
       data-testid="progress-card"
     >
       <div className={`flex items-center justify-between ${hasSteps ? 'mb-3' : ''}`}>

@@ -30,7 +30,7 @@ export default function ModelMenu({
             onClick={() => onChoose(item.model)}
             className={`w-full rounded-lg border px-3 py-2 text-xs font-medium transition-colors duration-150 ${
               item.model === model
-                ? 'border-[#84CC1666] bg-[#84CC1626] text-quarn-accent'
+                ? 'border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent'
                 : 'border-quarn-border bg-quarn-dark text-quarn-text-muted hover:text-quarn-text'
             }`}
             data-testid={`model-${item.model}`}

@@ -1,6 +1,7 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FakeBackend } from '../../../test-support/fakeBackend';
 import { installFake, settle } from '../../test/fake';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { defaultSkin } from './defaultSkin';
@@ -42,6 +43,7 @@ beforeEach(() => {
 
 function start(textures: unknown = { skinUrl: null, capeUrl: null, skinModel: null }) {
   const fake = installFake();
+  shownFake = fake;
   fake.handle('fetch_player_textures', () => textures);
   fake.handle('upload_skin', () => null);
   fake.handle('upload_cape', () => null);
@@ -51,11 +53,22 @@ function start(textures: unknown = { skinUrl: null, capeUrl: null, skinModel: nu
   return { fake, view, user };
 }
 
+// The file reader answers on tasks of its own, so on a busy machine a count of turns is not enough: wait until the
+// chosen file has gone to the server, or the attempt has ended and freed the buttons.
+let shownFake: FakeBackend;
+async function uploadEnded() {
+  const uploads = () => shownFake.calls.filter((c) => c.cmd.startsWith('upload_')).length;
+  const before = uploads();
+  await act(() => settle(40));
+  await waitFor(() => expect(uploads() > before || screen.getByTestId('change-cape').matches(':enabled')).toBe(true));
+  await act(() => settle(40));
+}
+
 async function chooseSkin(user: ReturnType<typeof userEvent.setup>, model: 'classic' | 'slim', file: File | null) {
   await user.click(screen.getByTestId('change-skin'));
   await user.click(screen.getByTestId(`model-${model}`));
   if (file) await user.upload(screen.getByTestId('skin-picker') as HTMLInputElement, file);
-  await act(() => settle(40));
+  await uploadEnded();
 }
 
 describe('opening and the preview', () => {
@@ -120,7 +133,7 @@ describe('uploads', () => {
     await act(() => settle());
     fake.handle('fetch_player_textures', () => ({ skinUrl: null, capeUrl: null, skinModel: 'default' }));
     await user.upload(screen.getByTestId('cape-picker') as HTMLInputElement, png('64x32 cape', 'cape.png'));
-    await act(() => settle(40));
+    await uploadEnded();
     expect(fake.calls.find((c) => c.cmd === 'upload_cape')!.args).toEqual({ accessToken: 'at-1', uuid: 'uuid-1', fileBytes: bytesOf('64x32 cape') });
     expect(viewer.events.slice(-3)).toEqual([`cape ${dataUrl('64x32 cape')}`, `skin default ${defaultSkin}`, 'no cape']);
     expect(screen.getByTestId('cape-status')).toHaveTextContent('Плащ загружен');
@@ -138,7 +151,7 @@ describe('uploads', () => {
     await act(() => settle());
     if (kind === 'skin') await chooseSkin(user, 'classic', file);
     else await user.upload(screen.getByTestId('cape-picker') as HTMLInputElement, file);
-    await act(() => settle(40));
+    await uploadEnded();
     expect(screen.getByTestId(`${kind}-status`)).toHaveTextContent(text);
     expect(screen.getByTestId(`${kind}-status`).dataset.ok).toBe('false');
     expect(fake.commands()).toEqual(['fetch_player_textures']);
@@ -151,7 +164,7 @@ describe('uploads', () => {
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
     await act(() => settle());
     await user.upload(screen.getByTestId('cape-picker') as HTMLInputElement, png('64x32', 'cape.png'));
-    await act(() => settle(40));
+    await uploadEnded();
     fake.handle('upload_skin', () => {
       throw 'Bad skin size 64x48.';
     });
@@ -178,10 +191,10 @@ describe('uploads', () => {
     const file = png('64x64');
     const picker = screen.getByTestId('skin-picker') as HTMLInputElement;
     await user.upload(picker, file);
-    await act(() => settle(40));
+    await uploadEnded();
     expect(picker.value).toBe('');
     await user.upload(picker, file);
-    await act(() => settle(40));
+    await uploadEnded();
     const uploads = fake.calls.filter((c) => c.cmd === 'upload_skin');
     expect(uploads.map((c) => c.args.model)).toEqual(['slim', 'slim']);
   });

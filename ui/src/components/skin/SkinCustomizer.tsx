@@ -4,6 +4,7 @@ import { errorText } from '../../lib/errorText';
 import { useLauncherStore, type Account } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
+import Modal from '../dialog/Modal';
 import { defaultSkin } from './defaultSkin';
 import { readFileAsDataUrl, readFileBytes, readImageSize } from './imageFiles';
 import ModelMenu from './ModelMenu';
@@ -132,75 +133,73 @@ export default function SkinCustomizer() {
   const statusLines = (['skin', 'cape'] as const).filter((kind) => status[kind] !== null);
 
   return (
-    <div className="animate-fade-bg fixed inset-0 z-[60] flex items-center justify-center bg-[#00000099] backdrop-blur-sm">
-      <div className="glass animate-scale-fade flex w-[328px] flex-col gap-5 rounded-2xl p-6" data-testid="skin-dialog">
-        <div className="flex items-center justify-between">
-          <div className="text-lg font-bold text-quarn-text">{t.skin.title}</div>
-          <CloseButton onClick={() => setShowCustomizeSkin(false)} testId="skin-close" />
-        </div>
-        <div className="flex flex-col items-center gap-4">
-          <div
-            ref={boxRef}
-            className="overflow-hidden rounded-xl border border-quarn-border bg-quarn-surface-light"
-            data-testid="skin-viewer"
-            data-model={viewerModel(model)}
-          />
-          <div className="relative w-[280px]">
-            {menuOpen && <ModelMenu model={model} onChoose={chooseModel} onDismiss={() => setMenuOpen(false)} />}
-            <div className="grid grid-cols-2 gap-2">
-              <button
-                type="button"
-                disabled={busy}
-                onClick={() => setMenuOpen(!menuOpen)}
-                className={buttonClass}
-                data-testid="change-skin"
-              >
-                {uploading === 'skin' ? t.skin.uploading : t.skin.changeSkin}
-              </button>
-              <button
-                type="button"
-                disabled={busy}
-                onClick={() => capePicker.current?.click()}
-                className={buttonClass}
-                data-testid="change-cape"
-              >
-                {uploading === 'cape' ? t.skin.uploading : t.skin.changeCape}
-              </button>
-            </div>
-            <div className="mt-2 text-center text-[10px] leading-tight text-quarn-text-muted">{t.skin.hint}</div>
-          </div>
-          <input
-            ref={skinPicker}
-            type="file"
-            accept="image/png"
-            className="hidden"
-            onChange={(e) => void upload('skin', e)}
-            data-testid="skin-picker"
-          />
-          <input
-            ref={capePicker}
-            type="file"
-            accept="image/png"
-            className="hidden"
-            onChange={(e) => void upload('cape', e)}
-            data-testid="cape-picker"
-          />
-          {statusLines.length > 0 && (
-            <div className="flex flex-col items-center gap-1">
-              {statusLines.map((kind) => (
-                <div
-                  key={kind}
-                  className={`whitespace-pre-line text-center text-xs ${status[kind]!.ok ? 'text-[#4ADE80]' : 'text-[#F87171]'}`}
-                  data-testid={`${kind}-status`}
-                  data-ok={String(status[kind]!.ok)}
-                >
-                  {status[kind]!.message}
-                </div>
-              ))}
-            </div>
-          )}
-        </div>
+    <Modal level={60} shade="bg-quarn-shade-60" card="flex w-[328px] flex-col gap-5 rounded-2xl p-6" testId="skin-dialog">
+      <div className="flex items-center justify-between">
+        <div className="text-lg font-bold text-quarn-text">{t.skin.title}</div>
+        <CloseButton onClick={() => setShowCustomizeSkin(false)} testId="skin-close" />
       </div>
-    </div>
+      <div className="flex flex-col items-center gap-4">
+        <div
+          ref={boxRef}
+          className="overflow-hidden rounded-xl border border-quarn-border bg-quarn-surface-light"
+          data-testid="skin-viewer"
+          data-model={viewerModel(model)}
+        />
+        <div className="relative w-[280px]">
+          {menuOpen && <ModelMenu model={model} onChoose={chooseModel} onDismiss={() => setMenuOpen(false)} />}
+          <div className="grid grid-cols-2 gap-2">
+            <button
+              type="button"
+              disabled={busy}
+              onClick={() => setMenuOpen(!menuOpen)}
+              className={buttonClass}
+              data-testid="change-skin"
+            >
+              {uploading === 'skin' ? t.skin.uploading : t.skin.changeSkin}
+            </button>
+            <button
+              type="button"
+              disabled={busy}
+              onClick={() => capePicker.current?.click()}
+              className={buttonClass}
+              data-testid="change-cape"
+            >
+              {uploading === 'cape' ? t.skin.uploading : t.skin.changeCape}
+            </button>
+          </div>
+          <div className="mt-2 text-center text-[10px] leading-tight text-quarn-text-muted">{t.skin.hint}</div>
+        </div>
+        <input
+          ref={skinPicker}
+          type="file"
+          accept="image/png"
+          className="hidden"
+          onChange={(e) => void upload('skin', e)}
+          data-testid="skin-picker"
+        />
+        <input
+          ref={capePicker}
+          type="file"
+          accept="image/png"
+          className="hidden"
+          onChange={(e) => void upload('cape', e)}
+          data-testid="cape-picker"
+        />
+        {statusLines.length > 0 && (
+          <div className="flex flex-col items-center gap-1">
+            {statusLines.map((kind) => (
+              <div
+                key={kind}
+                className={`whitespace-pre-line text-center text-xs ${status[kind]!.ok ? 'text-quarn-green' : 'text-quarn-error'}`}
+                data-testid={`${kind}-status`}
+                data-ok={String(status[kind]!.ok)}
+              >
+                {status[kind]!.message}
+              </div>
+            ))}
+          </div>
+        )}
+      </div>
+    </Modal>
   );
 }

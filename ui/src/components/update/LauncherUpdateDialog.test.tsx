@@ -1,31 +1,10 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
+import { subscribeBackendEvents } from '../../app/backendEvents';
 import { installFake, settle } from '../../test/fake';
 import { useLauncherStore } from '../../store/useLauncherStore';
-import { installerFileName, installerPath } from './installerName';
 import LauncherUpdateDialog from './LauncherUpdateDialog';
-
-describe('installer file name', () => {
-  it.each([
-    { url: 'https://dl.test/launcher/QuarnSetup-0.3.0.msi?token=a/b', name: 'QuarnSetup-0.3.0.msi' },
-    { url: 'https://dl.test/launcher/setup.exe', name: 'setup.exe' },
-    { url: 'https://dl.test/launcher/setup.exe#part?x', name: 'setup.exe#part' },
-    { url: 'https://dl.test/launcher/Quarn%20Setup.exe', name: 'Quarn%20Setup.exe' },
-    { url: 'setup.exe', name: 'setup.exe' },
-    // Nothing usable as a plain name: the fallback.
-    { url: 'https://dl.test/launcher/', name: 'QuarnLauncherSetup.exe' },
-    { url: 'https://dl.test/launcher/..', name: 'QuarnLauncherSetup.exe' },
-    { url: 'https://dl.test/launcher/.?v=1', name: 'QuarnLauncherSetup.exe' },
-    { url: 'https://dl.test/launcher\\..\\evil.exe', name: 'QuarnLauncherSetup.exe' },
-  ])('$url saves $name', ({ url, name }) => {
-    expect(installerFileName(url)).toBe(name);
-  });
-
-  it('lies in the temp folder of the data folder', () => {
-    expect(installerPath('/home/p/.quarn_launcher', 'https://dl.test/a.exe')).toBe('/home/p/.quarn_launcher\\temp\\a.exe');
-  });
-});
 
 const DIR = 'C:\\Users\\p\\AppData\\Roaming\\.quarn_launcher';
 const offer = { available: true as const, version: '0.3.0', downloadUrl: 'https://dl.test/QuarnSetup.msi?t=1', currentVersion: '0.2.0' };
@@ -36,6 +15,8 @@ function start() {
   fake.handle('download_file', () => fake.hold('download'));
   fake.handle('install_launcher_update', () => fake.hold('install'));
   useLauncherStore.setState({ launcherUpdate: offer });
+  // Download events reach the dialog only through the root's listeners.
+  onTestFinished(subscribeBackendEvents());
   render(<LauncherUpdateDialog />);
   const button = () => screen.getByTestId('update-button');
   return { fake, button, user: userEvent.setup() };
@@ -79,7 +60,9 @@ describe('the update dialog', () => {
     useLauncherStore.setState({ downloadingPackId: null });
     await step(() => fake.release('download', path));
     expect(fake.calls.at(-1)).toEqual({ cmd: 'install_launcher_update', args: { installerPath: path } });
-    expect(fake.listenerCount('download-progress')).toBe(0);
+    expect(button()).toHaveTextContent('СКАЧИВАНИЕ 100%');
+    // The download is over: a late event no longer moves the face.
+    await step(() => fake.emit('download-progress', { bytes: 30, total: 100, percent: 30 }));
     expect(button()).toHaveTextContent('СКАЧИВАНИЕ 100%');
     await step(() => fake.release('install'));
     expect(button()).toHaveTextContent('СКАЧИВАНИЕ 100%');

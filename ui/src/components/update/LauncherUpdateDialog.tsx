@@ -1,111 +1,80 @@
-import { useRef, useState } from 'react';
-import { launcherApi } from '../../api/launcherApi';
-import { errorText } from '../../lib/errorText';
+import { dismissLauncherUpdate, runLauncherUpdate } from '../../features/launcherUpdate/updateFlow';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
+import Modal from '../dialog/Modal';
 import { RefreshIcon, WarningIcon } from '../icons';
 import ProgressRing from '../progress/ProgressRing';
-import { downloadWithProgress } from './downloadWithProgress';
-import { installerPath } from './installerName';
 
 export default function LauncherUpdateDialog() {
   const offer = useLauncherStore((s) => s.launcherUpdate);
-  const setLauncherUpdate = useLauncherStore((s) => s.setLauncherUpdate);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [percent, setPercent] = useState(0);
-  // Guards a second click that lands before the busy state has been drawn.
-  const running = useRef(false);
+  const busy = useLauncherStore((s) => s.updateBusy);
+  const error = useLauncherStore((s) => s.updateError);
+  const percent = useLauncherStore((s) => s.updatePercent);
 
   if (!offer || !offer.available) return null;
 
-  const update = async () => {
-    if (!offer.downloadUrl || running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    setPercent(0);
-    try {
-      const path = installerPath(await launcherApi.getLauncherDir(), offer.downloadUrl);
-      await downloadWithProgress({ url: offer.downloadUrl, destPath: path }, setPercent);
-      setPercent(100);
-      await launcherApi.installLauncherUpdate(path);
-      // Stays busy until the backend ends the application.
-    } catch (failure) {
-      setError(errorText(failure));
-      setBusy(false);
-      running.current = false;
-    }
-  };
-
-  const later = () => {
-    setBusy(false);
-    setError(null);
-    setLauncherUpdate(null);
-  };
-
   return (
-    <div className="animate-fade-bg fixed inset-0 z-[70] flex items-center justify-center bg-[#000000B3] backdrop-blur-sm">
-      <div
-        className="glass animate-scale-fade flex w-full max-w-lg flex-col gap-6 rounded-2xl border-[#84CC164D] p-8 text-center"
-        style={{ borderColor: '#84CC164D' }}
-        data-testid="update-dialog"
-      >
-        <div className="mx-auto flex h-16 w-16 items-center justify-center rounded-2xl border border-[#84CC1666] bg-[#84CC1626] text-quarn-accent">
-          <WarningIcon size={32} strokeWidth={1.5} />
-        </div>
-        <div>
-          <div className="text-2xl font-bold text-quarn-text">{t.update.title}</div>
-          <div className="mt-2 text-sm text-quarn-text-muted" data-testid="update-versions">
-            {t.update.newVersion}
-            <span className="font-semibold text-quarn-accent">v{offer.version}</span>
-            {offer.currentVersion && `${t.update.current}${offer.currentVersion})`}
-          </div>
-          <div className="mt-1 text-xs text-quarn-text-muted">{t.update.required}</div>
-        </div>
-        {error !== null && (
-          <div
-            className="rounded-xl border border-[#EF444466] bg-[#EF44441A] px-4 py-3 text-sm text-[#F87171]"
-            data-testid="update-error"
-          >
-            {error}
-          </div>
-        )}
-        <div className="flex flex-col gap-2.5">
-          <button
-            type="button"
-            onClick={() => void update()}
-            disabled={busy}
-            className="flex items-center justify-center rounded-full bg-quarn-accent py-3 text-sm font-bold tracking-[0.05em] text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-60"
-            data-testid="update-button"
-          >
-            {busy ? (
-              <span className="flex items-center gap-3">
-                <span className="text-quarn-accent">
-                  <ProgressRing percent={percent} size={22} strokeWidth={3} />
-                </span>
-                <span className="text-sm font-bold tracking-[0.025em] text-quarn-text">
-                  {percent > 0 ? `${t.update.downloading}${percent}%` : t.update.preparing}
-                </span>
-              </span>
-            ) : (
-              <span className="flex items-center gap-2.5">
-                <RefreshIcon size={20} />
-                {t.update.updateLauncher}
-              </span>
-            )}
-          </button>
-          <button
-            type="button"
-            onClick={later}
-            disabled={busy}
-            className="rounded-full py-3 text-sm font-semibold text-quarn-text-muted transition-colors duration-150 hover:bg-[#FFFFFF0D] hover:text-quarn-text disabled:cursor-not-allowed disabled:opacity-50"
-            data-testid="update-later"
-          >
-            {t.update.later}
-          </button>
-        </div>
+    <Modal
+      level={70}
+      shade="bg-quarn-shade-70"
+      card="flex w-full max-w-lg flex-col gap-6 rounded-2xl p-8 text-center"
+      surface="border-quarn-accent-30"
+      testId="update-dialog"
+    >
+      <div className="mx-auto flex h-16 w-16 items-center justify-center rounded-2xl border border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent">
+        <WarningIcon size={32} strokeWidth={1.5} />
       </div>
-    </div>
+      <div>
+        <div className="text-2xl font-bold text-quarn-text">{t.update.title}</div>
+        <div className="mt-2 text-sm text-quarn-text-muted" data-testid="update-versions">
+          {t.update.newVersion}
+          <span className="font-semibold text-quarn-accent">v{offer.version}</span>
+          {offer.currentVersion && `${t.update.current}${offer.currentVersion})`}
+        </div>
+        <div className="mt-1 text-xs text-quarn-text-muted">{t.update.required}</div>
+      </div>
+      {error !== null && (
+        <div
+          className="rounded-xl border border-quarn-error-40 bg-quarn-error-10 px-4 py-3 text-sm text-quarn-error"
+          data-testid="update-error"
+        >
+          {error}
+        </div>
+      )}
+      <div className="flex flex-col gap-2.5">
+        <button
+          type="button"
+          onClick={() => void runLauncherUpdate()}
+          disabled={busy}
+          className="flex items-center justify-center rounded-full bg-quarn-accent py-3 text-sm font-bold tracking-[0.05em] text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-60"
+          data-testid="update-button"
+        >
+          {busy ? (
+            <span className="flex items-center gap-3">
+              <span className="text-quarn-accent">
+                <ProgressRing percent={percent} size={22} strokeWidth={3} />
+              </span>
+              <span className="text-sm font-bold tracking-[0.025em] text-quarn-text">
+                {percent > 0 ? `${t.update.downloading}${percent}%` : t.update.preparing}
+              </span>
+            </span>
+          ) : (
+            <span className="flex items-center gap-2.5">
+              <RefreshIcon size={20} />
+              {t.update.updateLauncher}
+            </span>
+          )}
+        </button>
+        <button
+          type="button"
+          onClick={dismissLauncherUpdate}
+          disabled={busy}
+          className="rounded-full py-3 text-sm font-semibold text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-white-5 hover:text-quarn-text disabled:cursor-not-allowed disabled:opacity-50"
+          data-testid="update-later"
+        >
+          {t.update.later}
+        </button>
+      </div>
+    </Modal>
   );
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { PackRecord } from '../api/types';
-import { installFake, pack } from '../test/fake';
-import { useLauncherStore, type PackState } from '../store/useLauncherStore';
+import type { PackRecord } from '../../api/types';
+import { installFake, pack } from '../../test/fake';
+import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { deletePack, installPack, isRetryableExtractionFailure, playPack, reinstallPack, updatePack } from './packFlows';
 
 const store = () => useLauncherStore.getState();

@@ -1,8 +1,20 @@
 import type { StateCreator } from 'zustand';
-import { launcherApi } from '../api/launcherApi';
-import type { AuthProfile, AuthResponse, LauncherSettings } from '../api/types';
-import { errorText } from '../lib/errorText';
-import { defaultSettings, type AccountSlice, type LauncherState, type Settings } from './types';
+import { launcherApi } from '../../api/launcherApi';
+import type { AuthProfile, AuthResponse, LauncherSettings } from '../../api/types';
+import { errorText } from '../../lib/errorText';
+import { defaultSettings, type Account, type LauncherState, type Settings } from '../../store/types';
+
+export interface AccountSlice {
+  settings: Settings;
+  account: Account | null;
+  loggingIn: boolean;
+  authError: string | null;
+  loadSettings: () => Promise<void>;
+  saveSettings: (settings: Settings) => Promise<void>;
+  login: (username: string, password: string) => Promise<boolean>;
+  logout: () => Promise<void>;
+  refreshAccount: () => Promise<void>;
+}
 
 // The answer's selected profile, else its first available one.
 function chosenProfile(answer: AuthResponse): AuthProfile | null {

@@ -1,10 +1,10 @@
 // The pack flows: each a fixed order of backend commands that writes the pack's state as it goes.
 // A flow keeps the pack record it started with; nothing done before a failure is undone.
-import { launcherApi } from '../api/launcherApi';
-import type { PackRecord } from '../api/types';
-import { errorText } from '../lib/errorText';
-import { useLauncherStore } from '../store/useLauncherStore';
-import { t } from '../texts';
+import { launcherApi } from '../../api/launcherApi';
+import type { PackRecord } from '../../api/types';
+import { errorText } from '../../lib/errorText';
+import { useLauncherStore } from '../../store/useLauncherStore';
+import { t } from '../../texts';
 
 export type UpdateKind = 'clean' | 'auto' | 'selective';
 

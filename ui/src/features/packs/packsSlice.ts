@@ -1,7 +1,25 @@
 import type { StateCreator } from 'zustand';
-import { launcherApi } from '../api/launcherApi';
-import { configUrl, hasPackList, isOutdated, launcherUpdateOffer } from '../config/remoteConfig';
-import type { LauncherState, PackState, PacksSlice } from './types';
+import { launcherApi } from '../../api/launcherApi';
+import { configUrl, isOutdated, launcherUpdateOffer, readRemoteConfig } from '../../config/remoteConfig';
+import type { DownloadProgress, LaunchProgress, PackRecord, RemoteConfig } from '../../api/types';
+import type { LauncherState, PackState } from '../../store/types';
+
+export interface PacksSlice {
+  config: RemoteConfig | null;
+  packs: PackRecord[];
+  selectedPackId: string | null;
+  packStates: Record<string, PackState>;
+  downloadingPackId: string | null;
+  runningPackId: string | null;
+  selectPack: (id: string) => void;
+  setPackState: (id: string, fields: PackState) => void;
+  setDownloadProgress: (id: string, progress: DownloadProgress | PackState['progress']) => void;
+  setLaunchProgress: (id: string, progress: LaunchProgress) => void;
+  setDownloadingPackId: (id: string | null) => void;
+  setRunningPackId: (id: string | null) => void;
+  getSelectedPack: () => PackRecord | null;
+  fetchConfig: () => Promise<void>;
+}
 
 // Merges fields over a pack's state; a field given as undefined is removed.
 export function mergePackState(old: PackState | undefined, fields: PackState): PackState {
@@ -17,7 +35,6 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
   packStates: {},
   downloadingPackId: null,
   runningPackId: null,
-  launcherUpdate: null,
 
   selectPack: (id) => set({ selectedPackId: id }),
 
@@ -41,20 +58,16 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
     return packs.find((p) => p.id === selectedPackId) ?? null;
   },
 
-  setLauncherUpdate: (offer) => set({ launcherUpdate: offer }),
-
   fetchConfig: async () => {
     try {
-      const doc = await launcherApi.fetchConfig(configUrl());
+      const served = await launcherApi.fetchConfig(configUrl());
       const runningVersion = await launcherApi.getLauncherVersion();
-      if (!hasPackList(doc)) return;
+      const doc = readRemoteConfig(served);
+      if (!doc) return;
       const packs = doc.server_packs;
-      set({
-        config: doc,
-        packs,
-        selectedPackId: packs[0]?.id || null,
-        launcherUpdate: launcherUpdateOffer(doc, runningVersion),
-      });
+      // A reload keeps the offer as the first fetch left it: "Позже" holds for the rest of the run.
+      const offer = get().config === null ? launcherUpdateOffer(doc, runningVersion) : get().launcherUpdate;
+      set({ config: doc, packs, selectedPackId: packs[0]?.id || null, launcherUpdate: offer });
       // One pack after another, each stored as soon as it is known, so the sidebar fills pack by pack.
       for (const pack of packs) {
         const info = await launcherApi.getInstanceInfo(pack.id);
