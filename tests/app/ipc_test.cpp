@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc_client.hpp"
+#include "loopback_server.hpp"
 #include "temp_dir.hpp"
 
 namespace quarn {
@@ -63,6 +64,14 @@ TEST(Ipc, RejectsBadArgumentsWithTheReadersTexts) {
               "key instanceId but the IPC call used a bytes payload");
     EXPECT_EQ(ipc.call("load_settings", {{"unrelated", true}})["ok"]["nickname"], "Player");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".quarn_launcher" / "settings.json"));
+}
+
+// A request line the reader cannot take (nested beyond its limit) gets an error line; the host goes on.
+TEST(Ipc, ALineNestedTooDeepIsAnErrorLine) {
+    IpcClient ipc;
+    ipc.send_line(R"({"id":1,"cmd":"get_launcher_version","args":)" + test::deeply_nested_json() + "}");
+    EXPECT_EQ(ipc.call("get_launcher_version")["ok"], "0.2.0");
+    EXPECT_EQ(ipc.lines().front(), (nlohmann::json{{"error", "not a JSON object"}}));
 }
 
 TEST(Ipc, ExitsWhenInputClosesOrOnRequest) {
