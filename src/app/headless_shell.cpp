@@ -7,6 +7,7 @@
 
 #include "app/command_table.hpp"
 #include "lib/base64.hpp"
+#include "lib/json_text.hpp"
 #include "lib/settings.hpp"
 #include "lib/tasks.hpp"
 #include "platform/environment.hpp"
@@ -62,8 +63,9 @@ int run_ipc_host(std::FILE* in, std::FILE* out) {
     std::string line;
     int c;
     auto serve = [&](const std::string& text) {
-        json message = json::parse(text, nullptr, false);
-        if (message.is_discarded() || !message.is_object()) {
+        auto parsed = parse_json_text(text);
+        json message = parsed ? std::move(*parsed) : json();
+        if (!message.is_object()) {
             shell->write_line("{\"error\":\"not a JSON object\"}");
             return true;
         }

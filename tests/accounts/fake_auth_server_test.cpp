@@ -75,7 +75,9 @@ TEST(FakeAuthServer, SpeaksTheAgentsSideOfTheProtocol) {
 
     auto unsigned_profile = http.Get(api + "/sessionserver/session/minecraft/profile/" + profile["id"].get<std::string>());
     ASSERT_EQ(unsigned_profile->status, 200);
-    for (const auto& p : json::parse(unsigned_profile->body)["properties"]) EXPECT_FALSE(p.contains("signature"));
+    const json unsigned_properties = json::parse(unsigned_profile->body)["properties"];
+    ASSERT_FALSE(unsigned_properties.empty());
+    for (const auto& p : unsigned_properties) EXPECT_FALSE(p.contains("signature"));
 
     // Uploads are judged as the protocol asks: the bearer token, then a PNG of a texture's size.
     const std::string upload = api + "/api/user/profile/" + profile["id"].get<std::string>() + "/skin";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc_client.hpp"
+#include "loopback_server.hpp"
 #include "temp_dir.hpp"
 
 namespace quarn {
@@ -89,6 +90,14 @@ TEST(Ipc, MalformedRequestsAreAnsweredAndTheHostGoesOn) {
         ASSERT_EQ(ipc.lines().size(), seen + 2) << row.line;
         EXPECT_EQ(ipc.lines()[seen], row.answer) << row.line;
     }
+}
+
+// A request line the reader cannot take (nested beyond its limit) gets an error line; the host goes on.
+TEST(Ipc, ALineNestedTooDeepIsAnErrorLine) {
+    IpcClient ipc;
+    ipc.send_line(R"({"id":1,"cmd":"get_launcher_version","args":)" + test::deeply_nested_json() + "}");
+    EXPECT_EQ(ipc.call("get_launcher_version")["ok"], "0.2.0");
+    EXPECT_EQ(ipc.lines().front(), (nlohmann::json{{"error", "not a JSON object"}}));
 }
 
 TEST(Ipc, ExitsWhenInputClosesOrOnRequest) {

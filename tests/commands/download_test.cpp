@@ -267,6 +267,7 @@ TEST(RemoteConfig, AnswersTheParsedDocument) {
     server.serve("/empty", "", "application/json");
     server.serve("/down", "oops", "text/plain", 500);
     server.serve("/odd", "{}", "application/json", 599);
+    server.serve("/deep", test::deeply_nested_json(), "application/json");
     server.start();
 
     EXPECT_EQ(to_json_text(*fetch_config(server.url("/config.json?_t=123"))),
@@ -274,6 +275,7 @@ TEST(RemoteConfig, AnswersTheParsedDocument) {
     EXPECT_EQ(server.requests().back().path, "/config.json?_t=123");
     EXPECT_EQ(to_json_text(*fetch_config(server.url("/array"))), R"([1,"x"])");
     EXPECT_EQ(fetch_config(server.url("/empty")).error().text, "error decoding response body");
+    EXPECT_EQ(fetch_config(server.url("/deep")).error().text, "error decoding response body");
     EXPECT_EQ(fetch_config(server.url("/down")).error().text,
               "HTTP 500 Internal Server Error " + server.url("/down"));
     EXPECT_EQ(fetch_config(server.url("/odd")).error().text, "HTTP 599 <unknown status code> " + server.url("/odd"));

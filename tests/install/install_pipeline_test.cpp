@@ -365,6 +365,42 @@ TEST_F(LoopbackPipeline, DocumentFailuresKeepTheStepActive) {
     EXPECT_EQ(test::read_file(cache / "versions/1.20.1/1.20.1.json"), R"({"libraries":[]})");
 }
 
+// A host that nests a document far deeper than any reader follows: that read fails as an undecodable body
+// does (the Forge document with the JSON reader's text), and the asset index is dropped as any failed one.
+TEST_F(LoopbackPipeline, DeeplyNestedDocumentsFailLikeUndecodableOnes) {
+    const std::string deep = test::deeply_nested_json();
+    test::FakeInstaller deep_installer = mirror.options().installer;
+    deep_installer.version_json = deep;
+    const std::string index_path = "/indexes/" + mirror.version_document()["assetIndex"]["id"].get<std::string>() + ".json";
+    struct Row {
+        const char* why;
+        std::string path;
+        std::string bytes;
+        std::string text;  // empty: the installation goes on
+    };
+    const Row rows[] = {
+        {"version manifest", mirror.manifest_path(), deep, "error decoding response body"},
+        {"version document", mirror.version_path(), deep, "error decoding response body"},
+        {"Forge version document", mirror.installer_path(), test::fake_forge_installer_jar(deep_installer),
+         "recursion limit exceeded at line 1 column 129"},
+        {"asset index", index_path, deep, ""},
+    };
+    for (const auto& row : rows) {
+        const std::string served = mirror.bytes(row.path);
+        mirror.put(row.path, row.bytes);
+        fs::remove(cache / "installers/1.20.1-47.2.0-installer.jar");
+        auto result = install_game_version(request());
+        if (row.text.empty()) {
+            ASSERT_TRUE(result) << row.why << ": " << result.error().text;
+            EXPECT_FALSE(fs::exists(cache / "assets" / index_path.substr(1))) << row.why;
+        } else {
+            ASSERT_FALSE(result) << row.why;
+            EXPECT_EQ(result.error().text, row.text) << row.why;
+        }
+        mirror.put(row.path, served);
+    }
+}
+
 TEST(LoopbackPipelineOffline, NoConnectionFailsAtTheManifest) {
     TempDir data;
     ScopedEnv appdata{"APPDATA", data.path().c_str()};

@@ -241,11 +241,13 @@ TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {
         EXPECT_TRUE(f.app->events().empty());
         EXPECT_EQ(f.tracker->steps()[kStepJava].status, StepStatus::pending);
     }
-    for (const char* body : {R"({"files":[]})", R"({"other":{}})", "[1]", "not json"}) {
+    const std::string deep = test::deeply_nested_json();
+    for (const std::string& body : {std::string(R"({"files":[]})"), std::string(R"({"other":{}})"), std::string("[1]"),
+                                    std::string("not json"), deep}) {
         RuntimeFixture f;
         f.mirror.server.serve(java_runtime_manifest_path(), body, "application/json");
-        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava, 2, 10).has_value()) << body;
-        EXPECT_TRUE(f.app->events().empty()) << body;
+        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava, 2, 10).has_value()) << body.substr(0, 20);
+        EXPECT_TRUE(f.app->events().empty()) << body.substr(0, 20);
     }
     {
         // An empty `files`: the first event, no batch, and no Java program to answer.

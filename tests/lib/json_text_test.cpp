@@ -81,7 +81,8 @@ TEST(JsonText, NestingStopsAtTheLimit) {
     EXPECT_TRUE(parse_json_text(nested(kJsonDepthLimit)));
     EXPECT_EQ(value_or_error(nested(kJsonDepthLimit + 1)), "recursion limit exceeded at line 1 column 129");
     // A skipped value is held to the same limit.
-    JsonTextReader reader("{\"x\":" + nested(kJsonDepthLimit) + "}");
+    const std::string text = "{\"x\":" + nested(kJsonDepthLimit) + "}";  // the reader only looks at it
+    JsonTextReader reader(text);
     EXPECT_FALSE(reader.skip_value());
 }
 

@@ -181,4 +181,6 @@ std::size_t LoopbackServer::request_count(const std::string& path) const {
     return n;
 }
 
+std::string deeply_nested_json(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
 }  // namespace quarn::test

@@ -73,4 +73,7 @@ private:
     std::vector<LoggedRequest> log_;
 };
 
+// A JSON text of `levels` lists nested in one another, as a hostile or broken host might serve it.
+std::string deeply_nested_json(std::size_t levels = 100000);
+
 }  // namespace quarn::test

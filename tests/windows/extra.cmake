@@ -1,7 +1,7 @@
 # CTest tests of the Linux build that cross-compile the Windows side with mingw-w64 and run its tests under
 # wine, in a wine prefix made fresh by each run (tests/windows/wine_driver.sh).
 
-option(QUARN_WINDOWS_CHECK "Cross-compile the Windows side and run its tests under wine" ON)
+option(QUARN_WINDOWS_CHECK "Cross-compile the Windows side and run its tests under wine" ${QUARN_FULL_BUILD})
 if(NOT QUARN_WINDOWS_CHECK)
   return()
 endif()

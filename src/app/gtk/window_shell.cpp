@@ -10,6 +10,7 @@
 #include "app/bridge_rules.hpp"
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
+#include "lib/json_text.hpp"
 #include "lib/settings.hpp"
 
 namespace quarn {
@@ -403,8 +404,8 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
         return;
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    json args = json::parse(js_string_property(value, "args"), nullptr, false);
-    if (args.is_discarded()) args = json::object();
+    auto parsed = parse_json_text(js_string_property(value, "args"));
+    json args = parsed ? std::move(*parsed) : json::object();
 
     if (is_shell_command(command)) {
         auto granted = granted_window_command(config, command);

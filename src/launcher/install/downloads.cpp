@@ -10,6 +10,7 @@
 #include "launcher/install/sha1.hpp"
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
+#include "lib/json_text.hpp"
 #include "lib/os_error.hpp"
 #include "lib/part_file.hpp"
 
@@ -38,8 +39,9 @@ Result<json> fetch_json(const std::string& url) {
     auto response = build_http_client().send(request);
     if (!response) return std::move(response).error();
     if (!is_success_status(response->head.status)) return make_error(http_status_error(response->head.status, url));
-    auto value = json::parse(response->body, nullptr, false);
-    if (value.is_discarded()) return make_error(kBodyReadError);
+    // The strict reader, with its nesting limit: a deeper document is undecodable like any other.
+    auto value = parse_json_text(response->body);
+    if (!value) return make_error(kBodyReadError);
     return value;
 }
 

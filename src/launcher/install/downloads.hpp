@@ -25,7 +25,8 @@ struct FileCheck {
 };
 
 // GET url and parse the body as JSON (keys in byte order). Fails with the HTTP client's text, "HTTP {status
-// reason} {url}", or "error decoding response body" for a body that cannot be read or is not JSON.
+// reason} {url}", or "error decoding response body" for a body that cannot be read or is not JSON (nesting
+// deeper than the JSON reader's limit included).
 Result<json> fetch_json(const std::string& url);
 
 // Whether the cache holds the file: anything at the path, except a regular file whose size differs from the
