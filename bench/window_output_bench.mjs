@@ -45,19 +45,25 @@ try {
   await signInAndInstall(page, info.account);
 
   // A second listener beside the page's own, through the same bridge, counts what arrives and in which order.
-  await page.run(`window.__benchOutput = { flood: 0, inOrder: true, last: null };
+  await page.run(`window.__benchOutput = { flood: 0, inOrder: true, last: null, gaps: [] };
+    let tick = performance.now();
+    setInterval(() => { const now = performance.now(); window.__benchOutput.gaps.push(Math.round(now - tick)); tick = now; }, 20);
     window.__QUARN_IPC__.listen("minecraft-output", (line) => {
       const b = window.__benchOutput;
       const m = /^flood line (\\d+) of /.exec(line);
-      if (m) { b.flood += 1; if (Number(m[1]) !== b.flood) b.inOrder = false; }
+      if (m) { if (b.flood === 0) b.firstAt = performance.now(); b.flood += 1; if (Number(m[1]) !== b.flood) b.inOrder = false; b.lastAt = performance.now(); }
       b.last = line;
     }); return null`);
   await sleep(2000);
   const idle = processTreeRss(launcher);
 
   const probes = [];
-  let peak = idle;
-  const sampler = setInterval(() => (peak = Math.max(peak, processTreeRss(launcher))), 100);
+  const peak = { ...idle };
+  const sampler = setInterval(() => {
+    const now = processTreeRss(launcher);
+    peak.own = Math.max(peak.own, now.own);
+    peak.all = Math.max(peak.all, now.all);
+  }, 100);
   let probing = true;
   const prober = (async () => {
     while (probing) {
@@ -65,6 +71,7 @@ try {
       await page.run("return 1");
       const took = performance.now() - started;
       probes.push(took);
+      if (process.env.BENCH_TRACE) console.log(`probe ${took.toFixed(0)} ms, rss ${mb(processTreeRss(launcher).all)} MB`);
       await sleep(Math.max(0, kProbeEveryMs - took));
     }
   })();
@@ -72,7 +79,7 @@ try {
   const started = performance.now();
   await page.click("[data-testid=main-button]");
   await waitFor("the console button", () => page.run("return !!document.querySelector('[data-testid=console-button]')"), 30000);
-  await page.click("[data-testid=console-button]");
+  if (!process.env.BENCH_NO_CONSOLE) await page.click("[data-testid=console-button]");
   await waitFor("the game's last line", async () => (await page.run("return window.__benchOutput.last")) === kLastLine, 300000);
   const delivered = performance.now() - started;
   const consoleLast = async () =>
@@ -85,13 +92,16 @@ try {
   const got = await page.run("return window.__benchOutput");
   const shown = await consoleLast();
 
+  if (process.env.BENCH_TRACE) console.log("page timer gaps over 100 ms:", got.gaps.filter((g) => g > 100).join(" "));
   console.log(`game lines printed:        ${lines}`);
   console.log(`lines delivered to page:   ${got.flood} (${got.inOrder ? "in order" : "OUT OF ORDER"})`);
   console.log(`console's last line:       ${JSON.stringify(shown)}${shown === kLastLine ? "" : " (NOT the game's last line)"}`);
+  console.log(`flood in the page:         ${((got.lastAt - got.firstAt) / 1000).toFixed(2)} s`);
   console.log(`play to last line:         ${(delivered / 1000).toFixed(1)} s`);
   console.log(`probes (every ${kProbeEveryMs} ms):     ${probes.length}, worst ${Math.max(...probes).toFixed(0)} ms, ` +
     `median ${median(probes).toFixed(0)} ms, over 200 ms: ${probes.filter((p) => p > 200).length}`);
-  console.log(`window memory (RSS):       idle ${mb(idle)} MB, peak ${mb(peak)} MB, growth ${mb(peak - idle)} MB`);
+  console.log(`window memory (RSS):       idle ${mb(idle.all)} MB, peak ${mb(peak.all)} MB, growth ${mb(peak.all - idle.all)} MB`);
+  console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
 } finally {
   if (session) await webDriverRequest(driverUrl, "DELETE", `/session/${session}`).catch(() => {});
   driver.kill();

@@ -109,7 +109,8 @@ export async function signInAndInstall(page, account) {
   await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 60000);
 }
 
-// Resident memory of the program started from `program` and every process below it (its web processes), in bytes.
+// Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
+// its web processes (all).
 export function processTreeRss(program) {
   const children = new Map();
   const roots = [];
@@ -124,15 +125,13 @@ export function processTreeRss(program) {
       // gone meanwhile
     }
   }
-  let total = 0;
-  const visit = (pid) => {
+  const rss = (pid) => {
     try {
-      total += Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
+      return Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
     } catch {
-      // gone meanwhile
+      return 0;  // gone meanwhile
     }
-    for (const child of children.get(pid) ?? []) visit(child);
   };
-  roots.forEach(visit);
-  return total;
+  const tree = (pid) => rss(pid) + (children.get(pid) ?? []).reduce((sum, child) => sum + tree(child), 0);
+  return { own: roots.reduce((sum, pid) => sum + rss(pid), 0), all: roots.reduce((sum, pid) => sum + tree(pid), 0) };
 }
