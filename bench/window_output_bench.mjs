@@ -1,9 +1,11 @@
 // A chatty game in the real window: the fake game prints --lines numbered lines as fast as it can while a
 // trivial WebDriver script probes the page every 100 ms. Prints the probes' latency, the window's memory
-// (the launcher and its web processes) over idle, and how many lines the page received, in order.
+// (the launcher and its web processes) over idle, the page's longest stall (a timer of its own, every 20 ms),
+// and how many lines the page received, in order. --no-console leaves the console closed, which tells the
+// cost of delivering the lines from the cost of painting them.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_output_bench.mjs \
-//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 100000]
+//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 100000] [--no-console]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -19,6 +21,7 @@ function option(name, fallback) {
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
 const lines = Number(option("lines", "100000"));
+const openConsole = !process.argv.includes("--no-console");
 const kProbeEveryMs = 100;
 const kLastLine = "last line without end";
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-output-bench-"));
@@ -34,6 +37,13 @@ const { driver, url: driverUrl } = await startWebDriver({
   FAKE_GAME_LINES: String(lines),
 });
 let session;
+// A window that never catches up ends the run instead of holding it.
+const watchdog = setTimeout(() => {
+  console.error("window_output_bench: no result after 10 minutes");
+  driver.kill();
+  stack.stdin.end();
+  process.exit(2);
+}, 600000);
 try {
   const created = await webDriverRequest(driverUrl, "POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
@@ -45,9 +55,13 @@ try {
   await signInAndInstall(page, info.account);
 
   // A second listener beside the page's own, through the same bridge, counts what arrives and in which order.
-  await page.run(`window.__benchOutput = { flood: 0, inOrder: true, last: null, gaps: [] };
+  await page.run(`window.__benchOutput = { flood: 0, inOrder: true, last: null, stall: 0 };
     let tick = performance.now();
-    setInterval(() => { const now = performance.now(); window.__benchOutput.gaps.push(Math.round(now - tick)); tick = now; }, 20);
+    setInterval(() => {
+      const now = performance.now();
+      window.__benchOutput.stall = Math.max(window.__benchOutput.stall, now - tick);
+      tick = now;
+    }, 20);
     window.__QUARN_IPC__.listen("minecraft-output", (line) => {
       const b = window.__benchOutput;
       const m = /^flood line (\\d+) of /.exec(line);
@@ -71,20 +85,21 @@ try {
       await page.run("return 1");
       const took = performance.now() - started;
       probes.push(took);
-      if (process.env.BENCH_TRACE) console.log(`probe ${took.toFixed(0)} ms, rss ${mb(processTreeRss(launcher).all)} MB`);
       await sleep(Math.max(0, kProbeEveryMs - took));
     }
   })();
 
   const started = performance.now();
   await page.click("[data-testid=main-button]");
-  await waitFor("the console button", () => page.run("return !!document.querySelector('[data-testid=console-button]')"), 30000);
-  if (!process.env.BENCH_NO_CONSOLE) await page.click("[data-testid=console-button]");
+  if (openConsole) {
+    await waitFor("the console button", () => page.run("return !!document.querySelector('[data-testid=console-button]')"), 30000);
+    await page.click("[data-testid=console-button]");
+  }
   await waitFor("the game's last line", async () => (await page.run("return window.__benchOutput.last")) === kLastLine, 300000);
   const delivered = performance.now() - started;
   const consoleLast = async () =>
     page.run("const l = document.querySelectorAll('[data-testid=console-line]'); return l.length ? l[l.length - 1].textContent : null");
-  await waitFor("the console's last line", async () => (await consoleLast()) === kLastLine, 10000).catch(() => {});
+  if (openConsole) await waitFor("the console's last line", async () => (await consoleLast()) === kLastLine, 10000).catch(() => {});
   await sleep(1000);
   probing = false;
   await prober;
@@ -92,17 +107,19 @@ try {
   const got = await page.run("return window.__benchOutput");
   const shown = await consoleLast();
 
-  if (process.env.BENCH_TRACE) console.log("page timer gaps over 100 ms:", got.gaps.filter((g) => g > 100).join(" "));
   console.log(`game lines printed:        ${lines}`);
   console.log(`lines delivered to page:   ${got.flood} (${got.inOrder ? "in order" : "OUT OF ORDER"})`);
-  console.log(`console's last line:       ${JSON.stringify(shown)}${shown === kLastLine ? "" : " (NOT the game's last line)"}`);
+  if (openConsole)
+    console.log(`console's last line:       ${JSON.stringify(shown)}${shown === kLastLine ? "" : " (NOT the game's last line)"}`);
   console.log(`flood in the page:         ${((got.lastAt - got.firstAt) / 1000).toFixed(2)} s`);
   console.log(`play to last line:         ${(delivered / 1000).toFixed(1)} s`);
   console.log(`probes (every ${kProbeEveryMs} ms):     ${probes.length}, worst ${Math.max(...probes).toFixed(0)} ms, ` +
     `median ${median(probes).toFixed(0)} ms, over 200 ms: ${probes.filter((p) => p > 200).length}`);
+  console.log(`page's longest stall:      ${got.stall.toFixed(0)} ms`);
   console.log(`window memory (RSS):       idle ${mb(idle.all)} MB, peak ${mb(peak.all)} MB, growth ${mb(peak.all - idle.all)} MB`);
   console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
 } finally {
+  clearTimeout(watchdog);
   if (session) await webDriverRequest(driverUrl, "DELETE", `/session/${session}`).catch(() => {});
   driver.kill();
   stack.stdin.end();

@@ -70,7 +70,8 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   // were emitted; each one reaches its listeners on its own before the next. A long batch is delivered in
   // slices, so the page still paints and answers in between; the promise settles once every event of the
   // batch has been delivered, and only then does the shell send the next batch.
-  const kSliceMs = 16;
+  const kMinSliceMs = 16;
+  const kMaxSliceMs = 100;
   const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
   function deliver(name, payloadText) {
     const current = callbacks.get(name);
@@ -90,12 +91,18 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       }
     }
   }
+  let sliceMs = kMinSliceMs;
   async function deliverBatch(batch) {
-    let sliceEnd = performance.now() + kSliceMs;
+    let sliceEnd = performance.now() + sliceMs;
     for (let i = 0; i + 1 < batch.length; i += 2) {
       if (performance.now() > sliceEnd) {
+        const paused = performance.now();
         await yieldToPage();
-        sliceEnd = performance.now() + kSliceMs;
+        // A slice lasts about as long as the page's own work took meanwhile (painting, mostly), so a page that
+        // is slow to paint still drains its events.
+        const resumed = performance.now();
+        sliceMs = Math.min(kMaxSliceMs, Math.max(kMinSliceMs, resumed - paused));
+        sliceEnd = resumed + sliceMs;
       }
       deliver(batch[i], batch[i + 1]);
     }

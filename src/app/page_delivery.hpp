@@ -16,7 +16,7 @@ namespace quarn {
 class PageDelivery {
 public:
     struct Limits {
-        std::size_t batch_bytes = 64 * 1024;      // a batch closes once it holds this much (at least one event)
+        std::size_t batch_bytes = 256 * 1024;     // a batch closes once it holds this much (at least one event)
         std::size_t pending_bytes = 1024 * 1024;  // queued events beyond this make a waiting source wait
     };
 
