@@ -254,6 +254,21 @@ describe("the page and its bridge", () => {
     assert.deepEqual(got.ok, { atAnswerA: 50000, atAnswerB: 50000, a: true, b: true });
   });
 
+  test("a page reloaded while a flood is on its way still gets its answers and events", async () => {
+    await run(`window.__QUARN_IPC__.invoke("test_emit", { event: "lost", payloads: Array.from({ length: 50000 }, (_, i) => i) });
+      setTimeout(() => location.reload(), 50); return null`);
+    await sleep(1000);
+    await waitFor("the reloaded page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
+    const got = await inPage(`async () => {
+      const seen = [];
+      const unlisten = await window.__QUARN_IPC__.listen("after", (p) => seen.push(p));
+      const count = await window.__QUARN_IPC__.invoke("test_emit", { event: "after", payloads: [1, 2, 3] });
+      unlisten();
+      return { count, seen };
+    }`);
+    assert.deepEqual(got.ok, { count: 3, seen: [1, 2, 3] });
+  });
+
   test("a long asynchronous command does not hold up a synchronous one", async () => {
     const got = await inPage(`async () => {
       const ipc = window.__QUARN_IPC__;
