@@ -31,7 +31,8 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const post = handler.postMessage.bind(handler);
   const token = @TOKEN@;
   const label = @LABEL@;
-  const listeners = new Map();
+  const listeners = new Map();  // event name -> (listener id -> callback)
+  const callbacks = new Map();  // event name -> the callbacks as an array, made anew on each change
   let nextListener = 1;
   const plainText = (e) => (typeof e === "string" ? e : e && e.message ? String(e.message) : String(e));
 
@@ -59,26 +60,56 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     let byId = listeners.get(name);
     if (!byId) listeners.set(name, (byId = new Map()));
     byId.set(id, callback);
+    callbacks.set(name, Array.from(byId.values()));
     return Promise.resolve(() => {
-      const current = listeners.get(name);
-      if (current) current.delete(id);
+      if (byId.delete(id)) callbacks.set(name, Array.from(byId.values()));
     });
   }
 
-  // Events arrive as (name, payload JSON text), one at a time and in the order they were emitted.
-  Object.defineProperty(window, "__QUARN_EVENT__", {
-    value: (event, payloadText) => {
-      const byId = listeners.get(event);
-      if (!byId || byId.size === 0) return;
-      const payload = JSON.parse(payloadText);
-      for (const callback of Array.from(byId.values())) {
-        try {
-          callback(payload);
-        } catch (e) {
-          console.error(e);
-        }
+  // Events arrive in batches, [name, payload JSON text, name, payload JSON text, ...], in the order they
+  // were emitted; each one reaches its listeners on its own before the next. A long batch is delivered in
+  // slices, so the page still paints and answers in between; the promise settles once every event of the
+  // batch has been delivered, and only then does the shell send the next batch.
+  const kMinSliceMs = 16;
+  const kMaxSliceMs = 100;
+  const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+  function deliver(name, payloadText) {
+    const current = callbacks.get(name);
+    if (!current || current.length === 0) return;
+    let payload;
+    try {
+      payload = JSON.parse(payloadText);
+    } catch (e) {
+      console.error(e);
+      return;
+    }
+    for (const callback of current) {
+      try {
+        callback(payload);
+      } catch (e) {
+        console.error(e);
       }
-    },
+    }
+  }
+  let sliceMs = kMinSliceMs;
+  async function deliverBatch(batch) {
+    let sliceEnd = performance.now() + sliceMs;
+    for (let i = 0; i + 1 < batch.length; i += 2) {
+      if (performance.now() > sliceEnd) {
+        const paused = performance.now();
+        await yieldToPage();
+        // A slice lasts about as long as the page's own work took meanwhile (painting, mostly), so a page that
+        // is slow to paint still drains its events.
+        const resumed = performance.now();
+        sliceMs = Math.min(kMaxSliceMs, Math.max(kMinSliceMs, resumed - paused));
+        sliceEnd = resumed + sliceMs;
+      }
+      deliver(batch[i], batch[i + 1]);
+    }
+  }
+  let delivering = Promise.resolve();
+  Object.defineProperty(window, "__QUARN_EVENTS__", {
+    value: (batch) => (delivering = delivering.then(() => deliverBatch(batch))),
   });
 
   Object.defineProperty(window, "__QUARN_IPC__", {
@@ -136,6 +167,18 @@ bool is_web_link(std::string_view uri) {
     for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"})
         if (starts_with_ci(uri, scheme)) return true;
     return false;
+}
+
+std::string event_entry(std::string_view event, std::string_view payload_json) {
+    // Both go in as string literals and the payload is parsed by the page: no payload is ever code.
+    return to_json_text(json(std::string(event))) + "," + to_json_text(json(std::string(payload_json)));
+}
+
+std::string events_script(std::string_view entries) {
+    std::string script = "return window.__QUARN_EVENTS__ ? window.__QUARN_EVENTS__([";
+    script += entries;
+    script += "]) : null;";
+    return script;
 }
 
 std::string bridge_script(std::string_view label, std::string_view config_url, std::string_view token) {

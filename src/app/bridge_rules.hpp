@@ -32,6 +32,11 @@ bool may_show_in_window(std::string_view uri);
 // Links the system opens in its own handler instead of the window: http, https, mailto, tel.
 bool is_web_link(std::string_view uri);
 
+// One event as the page's bridge takes it in a batch, and the body of the asynchronous function that hands
+// the page a batch of them (entries joined by commas); its promise settles once the page has them all.
+std::string event_entry(std::string_view event, std::string_view payload_json);
+std::string events_script(std::string_view entries);
+
 // The script run at document start in the page's main frame. `token` binds calls to that script.
 std::string bridge_script(std::string_view label, std::string_view config_url, std::string_view token);
 

@@ -4,11 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/environment.hpp"
-
 namespace quarn {
-
-#ifdef QUARN_TEST_COMMANDS
 
 namespace {
 
@@ -48,15 +44,6 @@ const std::array kTestCommands = {
 
 }  // namespace
 
-std::span<const CommandRow> test_command_table() {
-    if (env_text("QUARN_TEST_COMMANDS").value_or("") != "1") return {};
-    return kTestCommands;
-}
-
-#else
-
-std::span<const CommandRow> test_command_table() { return {}; }
-
-#endif
+std::span<const CommandRow> test_command_table() { return kTestCommands; }
 
 }  // namespace quarn

@@ -89,5 +89,22 @@ TEST(BridgeRules, StartScriptValuesStayStringLiterals) {
     EXPECT_NE(script.find(R"(const label = "main";)"), std::string::npos);
 }
 
+// An event reaches the page as two string literals that the page parses: neither its name nor its payload
+// is ever read as code, whatever it holds.
+TEST(BridgeRules, EventsGoInAsStringLiterals) {
+    const struct {
+        const char* event;
+        const char* payload;
+        const char* entry;
+    } rows[] = {
+        {"minecraft-output", R"("a\"b")", R"("minecraft-output","\"a\\\"b\"")"},
+        {R"(x"]);alert(1);//)", "1]);alert(2);//", R"("x\"]);alert(1);//","1]);alert(2);//")"},
+        {"line", "\"\u2028</script>\\n\"", "\"line\",\"\\\"\u2028</script>\\\\n\\\"\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(event_entry(row.event, row.payload), row.entry) << row.event;
+    EXPECT_EQ(events_script(R"("a","1","b","2")"),
+              R"(return window.__QUARN_EVENTS__ ? window.__QUARN_EVENTS__(["a","1","b","2"]) : null;)");
+}
+
 }  // namespace
 }  // namespace quarn

@@ -113,8 +113,9 @@ TEST_F(SelfUpdate, NothingRunsUnlessTheSignatureHolds) {
         {"tampered", tampered, key.public_hex, "the installer signature does not match"},
         {"another key", *sign_installer(payload, other.private_pem), key.public_hex,
          "the installer signature does not match"},
+        // A build without a key tells the player, in the launcher's language, that it does not update.
         {"no key configured", *sign_installer(payload, key.private_pem), std::string(),
-         "no installer verification key is configured"},
+         "в этой сборке лаунчера нет ключа для проверки инсталлятора, поэтому обновления отключены"},
         {"malformed key", *sign_installer(payload, key.private_pem), std::string("abc"),
          "the installer verification key is not 64 hexadecimal digits"},
     };

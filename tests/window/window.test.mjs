@@ -1,7 +1,7 @@
 // The real window, driven by WebKitWebDriver under Xvfb: the page, its bridge, the policy on other origins
 // and links, the window's geometry and its end. Run by run_window_tests.sh (which starts a window manager).
 //
-//   QUARN_LAUNCHER=build/quarn-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test window.test.mjs
+//   QUARN_LAUNCHER=build/tests/quarn-test-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test window.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { freePort, kWindowTitle, sleep, waitFor, webDriverRequest } from "../support/window_driver.mjs";
 
-const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
+const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/tests/quarn-test-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
 const kTitle = kWindowTitle;
 
@@ -140,7 +140,6 @@ before(async () => {
       APPDATA: path.join(tmp, "appdata"),
       XDG_CONFIG_HOME: path.join(tmp, "config"),
       XDG_DATA_HOME: path.join(tmp, "data"),
-      QUARN_TEST_COMMANDS: "1",
       QUARN_CONFIG_URL: "http://127.0.0.1:9/config.json",
     },
   });
@@ -237,6 +236,37 @@ describe("the page and its bridge", () => {
     assert.equal(got.ok.atAnswer, payloads.length);
     assert.deepEqual(got.ok.seen, payloads);
     assert.deepEqual(got.ok.other, []);
+  });
+
+  test("a flood from two worker threads reaches each listener whole and in order, before each answer", async () => {
+    const got = await inPage(`async () => {
+      const ipc = window.__QUARN_IPC__;
+      const count = 50000;
+      const seen = { a: [], b: [] };
+      const unlisten = [await ipc.listen("flood-a", (p) => seen.a.push(p)), await ipc.listen("flood-b", (p) => seen.b.push(p))];
+      const flood = (name) => ipc.invoke("test_emit", { event: name, payloads: Array.from({ length: count }, (_, i) => i) })
+        .then(() => seen[name.slice(-1)].length);
+      const [atAnswerA, atAnswerB] = await Promise.all([flood("flood-a"), flood("flood-b")]);
+      unlisten.forEach((u) => u());
+      const inOrder = (xs) => xs.length === count && xs.every((x, i) => x === i);
+      return { atAnswerA, atAnswerB, a: inOrder(seen.a), b: inOrder(seen.b) };
+    }`);
+    assert.deepEqual(got.ok, { atAnswerA: 50000, atAnswerB: 50000, a: true, b: true });
+  });
+
+  test("a page reloaded while a flood is on its way still gets its answers and events", async () => {
+    await run(`window.__QUARN_IPC__.invoke("test_emit", { event: "lost", payloads: Array.from({ length: 50000 }, (_, i) => i) });
+      setTimeout(() => location.reload(), 50); return null`);
+    await sleep(1000);
+    await waitFor("the reloaded page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
+    const got = await inPage(`async () => {
+      const seen = [];
+      const unlisten = await window.__QUARN_IPC__.listen("after", (p) => seen.push(p));
+      const count = await window.__QUARN_IPC__.invoke("test_emit", { event: "after", payloads: [1, 2, 3] });
+      unlisten();
+      return { count, seen };
+    }`);
+    assert.deepEqual(got.ok, { count: 3, seen: [1, 2, 3] });
   });
 
   test("a long asynchronous command does not hold up a synchronous one", async () => {

@@ -87,6 +87,16 @@ TEST(EmbeddedPage, GeneratorRefusesAnyOtherShapeOfPageBuild) {
     }
 }
 
+// The window tests' own commands are built into their launcher only, never into the one that ships.
+TEST(LauncherBuild, TestOnlyCommandsAreOnlyInTheTestsLauncher) {
+    const std::string shipped = read_file(QUARN_LAUNCHER_PATH);
+    const std::string for_tests = read_file(QUARN_TEST_LAUNCHER_PATH);
+    for (const char* name : {"test_emit", "test_sleep", "test_exit"}) {
+        EXPECT_EQ(shipped.find(name), std::string::npos) << name << " is in quarn-launcher";
+        EXPECT_NE(for_tests.find(name), std::string::npos) << name << " is missing from quarn-test-launcher";
+    }
+}
+
 // Without a display the shell cannot be built: a message on standard error and exit code 101.
 TEST(LauncherStart, NoDisplayIsFatalWithCode101) {
     TempDir dir;

@@ -10,7 +10,6 @@
 #include "app/embedded_page.hpp"
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
-#include "app/test_commands.hpp"
 #include "launcher/launch/agent_jar.hpp"
 #include "lib/settings.hpp"
 #include "platform/opener.hpp"
@@ -56,11 +55,10 @@ AppConfig build_config_on_thread() {
     return *job.config;
 }
 
-// The launcher's commands, and the test rows when they are switched on.
-bool handle_command(Request request) {
-    auto tests = test_command_table();
-    for (const auto& row : tests)
-        if (row.name == request.command) return dispatch_with(tests, std::move(request));
+// The launcher's commands, and the extra rows of a test build.
+bool handle_command(std::span<const CommandRow> extra, Request request) {
+    for (const auto& row : extra)
+        if (row.name == request.command) return dispatch_with(extra, std::move(request));
     return dispatch_command(std::move(request));
 }
 
@@ -71,11 +69,13 @@ AppConfig context_builder() { return generate_context(embedded_page_files(), win
 // A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
 void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
 
-void run_application(int argc, char** argv) {
+void run_application(int argc, char** argv, std::span<const CommandRow> extra_commands) {
     ShellOptions options;
     options.opener = make_system_opener();
     options.setup_hook = on_app_setup;
-    options.command_handler = handle_command;
+    options.command_handler = [extra_commands](Request request) {
+        return handle_command(extra_commands, std::move(request));
+    };
     options.config_url = remote_config_url();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/bridge_rules.hpp"
+#include "app/page_delivery.hpp"
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_text.hpp"
@@ -53,11 +54,13 @@ std::string js_string_property(JSCValue* object, const char* name) {
 }
 
 // One page call waiting for its answer. The answer may come from any thread; it is handed to WebKit on
-// the main thread. A call dropped without an answer is settled there too.
+// the main thread, behind the events emitted before it. A call dropped without an answer is settled there too.
 class PendingReply {
 public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PageDelivery> delivery)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))),
+          delivery_(std::move(delivery)) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
@@ -77,7 +80,7 @@ public:
         auto* context = context_;
         webkit_script_message_reply_ref(reply);
         g_object_ref(context);
-        on_main_thread([reply, context, envelope = std::move(envelope)] {
+        delivery_->push_step([reply, context, envelope = std::move(envelope)] {
             JSCValue* value = jsc_value_new_string(context, envelope.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
@@ -89,6 +92,7 @@ public:
 private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
+    std::shared_ptr<PageDelivery> delivery_;
 };
 
 struct Press {
@@ -111,6 +115,7 @@ struct WindowShell::State {
     bool view_handed_to_automation = false;
     Press press;
     int exit_code = 0;
+    std::shared_ptr<PageDelivery> delivery;
 
     // ---- window ----
 
@@ -122,6 +127,8 @@ struct WindowShell::State {
 
     // ---- bridge ----
 
+    void start_delivery();
+    bool send_events(std::string entries);
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
     bool from_page() const {
         const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -258,6 +265,7 @@ void on_window_destroy(GtkWidget*, gpointer data) {
     auto* state = static_cast<State*>(data);
     state->window = nullptr;
     state->view = nullptr;
+    state->delivery->close();
     gtk_main_quit();
 }
 
@@ -283,9 +291,37 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+void on_events_run(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);  // events are fire-and-forget
+    static_cast<State*>(data)->delivery->batch_done();
+}
+
 }  // namespace
 
 // ---- state ----
+
+void State::start_delivery() {
+    std::weak_ptr<WindowShell> weak = self;
+    delivery = std::make_shared<PageDelivery>(
+        PageDelivery::Limits{},
+        [weak] {
+            on_main_thread([weak] {
+                if (auto shell = weak.lock()) shell->state_->delivery->flush();
+            });
+        },
+        [this](std::string entries) { return send_events(std::move(entries)); });
+}
+
+bool State::send_events(std::string entries) {
+    if (view == nullptr || !from_page()) return false;  // dropped: no page listens yet
+    std::string body = events_script(entries);
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, on_events_run, this);
+    return true;
+}
 
 Result<void> State::create_window() {
     const WindowConfig& wc = config.window;
@@ -403,7 +439,7 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
         webkit_script_message_reply_return_error_message(reply, acl_refused_text(command).c_str());
         return;
     }
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), delivery);
     auto parsed = parse_json_text(js_string_property(value, "args"));
     json args = parsed ? std::move(*parsed) : json::object();
 
@@ -420,7 +456,7 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
         pending->answer(Reply::success("null"));
         // After the answer is on its way: closing ends the process.
         auto command_kind = *granted;
-        on_main_thread([this, command_kind] { window_command(command_kind); });
+        delivery->push_step([this, command_kind] { window_command(command_kind); });
         return;
     }
 
@@ -440,6 +476,7 @@ Result<std::shared_ptr<WindowShell>> WindowShell::build(const AppConfig& config,
     shell->state_ = std::make_unique<State>(State{.config = config, .options = std::move(options)});
     State& s = *shell->state_;
     s.self = shell;
+    s.start_delivery();
     s.context = webkit_web_context_new();
     if (s.context == nullptr) return make_error("cannot create the web context");
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
@@ -476,16 +513,10 @@ int WindowShell::run() {
 }
 
 void WindowShell::emit(std::string_view event, std::string payload_json) {
-    // The payload goes in as a JSON string literal and is parsed by the page: no payload is ever code.
-    std::string call = "window.__QUARN_EVENT__ && window.__QUARN_EVENT__(" + to_json_text(json(std::string(event))) +
-                       "," + to_json_text(json(std::move(payload_json))) + ")";
-    std::weak_ptr<WindowShell> weak = state_->self;
-    on_main_thread([weak, call = std::move(call)] {
-        auto shell = weak.lock();
-        if (!shell || !shell->state_->from_page()) return;  // dropped: events are fire-and-forget
-        webkit_web_view_evaluate_javascript(shell->state_->view, call.c_str(), static_cast<gssize>(call.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
-    });
+    // A source other than the window's own thread waits while the page is behind, so a flood of output
+    // slows the game's pipe instead of growing the queue.
+    bool may_wait = !g_main_context_is_owner(g_main_context_default());
+    state_->delivery->push_event(event_entry(event, payload_json), may_wait);
 }
 
 void WindowShell::exit(int code) {

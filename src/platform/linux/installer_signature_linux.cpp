@@ -6,12 +6,12 @@
 #include <openssl/pem.h>
 
 #include "platform/environment.hpp"
+#include "platform/installer.hpp"
 
 namespace quarn {
 
 namespace {
 
-constexpr const char* kNoKey = "no installer verification key is configured";
 constexpr const char* kBadKey = "the installer verification key is not 64 hexadecimal digits";
 constexpr const char* kUnsigned = "the file carries no installer signature";
 constexpr const char* kBadSignature = "the installer signature does not match";
@@ -50,7 +50,7 @@ std::string installer_public_key_hex() {
 std::optional<std::string_view> verified_installer_payload(std::string_view file, std::string_view public_key_hex,
                                                            std::string& reason) {
     if (public_key_hex.empty()) {
-        reason = kNoKey;
+        reason = kNoInstallerKeyReason;
         return std::nullopt;
     }
     auto raw_key = from_hex(public_key_hex);

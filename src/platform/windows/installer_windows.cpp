@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kProductFolder = "Quarn Launcher";
 constexpr const char* kExecutable = "Quarn Launcher.exe";
-constexpr const char* kNoPublisher = "this build names no installer publisher, so no installer is trusted";
 
 std::string bad_signature_text(LONG status) {
     char code[16];
@@ -70,7 +69,7 @@ std::optional<std::string> check_signature(const std::filesystem::path& installe
         reason = bad_signature_text(status);
     } else {
         auto name = signer_name(data.hWVTStateData);
-        if (publisher.empty()) reason = kNoPublisher;
+        if (publisher.empty()) reason = kNoInstallerKeyReason;
         else if (!name || *name != publisher) reason = wrong_publisher_text(name.value_or(""), publisher);
     }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
