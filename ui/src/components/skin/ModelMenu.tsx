@@ -1,3 +1,4 @@
+import { useEffect, useRef } from 'react';
 import { t } from '../../texts';
 import type { SkinModel } from './skinRules';
 
@@ -16,10 +17,21 @@ export default function ModelMenu({
   onChoose: (model: SkinModel) => void;
   onDismiss: () => void;
 }) {
+  const menuRef = useRef<HTMLDivElement>(null);
+  // The layer below covers the whole window only while no ancestor is transformed; during the dialog's opening
+  // zoom it covers just the card. A press anywhere outside the menu closes it either way.
+  useEffect(() => {
+    const onPress = (event: PointerEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) onDismiss();
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
+  }, [onDismiss]);
   return (
     <>
       <div className="fixed inset-0 z-10" onClick={onDismiss} data-testid="model-menu-dismiss" />
       <div
+        ref={menuRef}
         className="animate-scale-in absolute bottom-full left-0 z-20 mb-2 flex w-full flex-col gap-1 rounded-xl border border-quarn-border bg-quarn-surface p-1.5"
         data-testid="model-menu"
       >
