@@ -24,7 +24,7 @@ std::string sha1_of(const std::string& bytes) {
 }
 
 json read_fixture(const std::string& name) {
-    return json::parse(read_file(std::filesystem::path(QUARN_SHARED_FIXTURES) / name));
+    return json::parse(read_file(std::filesystem::path(QUARN_TEST_FIXTURES) / name));
 }
 
 // Deterministic filler so every file differs and none compresses to nothing.
