@@ -10,10 +10,9 @@ launcher="${3:-}"
 
 root=$(mktemp -d)
 copy="$root/quarn-launcher"
-stack=""
+. "$(dirname "$0")/stack_process.sh"
 cleanup() {
-  exec 3>&- 2>/dev/null || true
-  [ -z "$stack" ] || wait "$stack" 2>/dev/null || true
+  stop_stack
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -34,17 +33,9 @@ cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build "$build" --target quarn-test-stack --parallel 2 > "$build/build.log" 2>&1 ||
   { tail -50 "$build/build.log" >&2; exit 1; }
 
-fifo="$build/stack.in"
-mkfifo "$fifo"
-exec 3<>"$fifo"
-(cd "$root" && exec "$build/tests/quarn-test-stack" <&3 > "$build/stack.json" 2> "$build/stack.err") &
-stack=$!
-for _ in $(seq 1 1200); do
-  [ -s "$build/stack.json" ] && break
-  kill -0 "$stack" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$build/stack.json" ] || { echo "the stack did not start:" >&2; cat "$build/stack.err" >&2; exit 1; }
+cd "$root"
+start_stack "$build/tests/quarn-test-stack" "$build/stack.json" 2> "$build/stack.err" ||
+  { cat "$build/stack.err" >&2; exit 1; }
 
 "$node" - "$build/stack.json" <<'JS'
 const info = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
