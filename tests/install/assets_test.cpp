@@ -34,7 +34,7 @@ TEST(AssetRules, HashesIdsAndIndexFile) {
 }
 
 TEST(AssetRules, TheRealIndexIsWrittenBackWholeAndIndented) {
-    const std::string real = test::read_file(fs::path(QUARN_SHARED_FIXTURES) / "mojang-asset-index-1.12.json");
+    const std::string real = test::read_file(fs::path(QUARN_TEST_FIXTURES) / "mojang-asset-index-1.12.json");
     const std::string written = asset_index_text(json::parse(real));
     EXPECT_EQ(json::parse(written), json::parse(real));
     EXPECT_TRUE(written.starts_with("{\n  \"objects\": {\n    \"icons/icon_16x16.png\": {\n      \"hash\": "));

@@ -6,8 +6,8 @@
 namespace quarn {
 namespace {
 
-std::string shared_pack(const std::string& name) {
-    return test::read_file(std::filesystem::path(QUARN_SHARED_FIXTURES) / "mmc-pack" / (name + ".mmc-pack.json"));
+std::string real_pack(const std::string& name) {
+    return test::read_file(std::filesystem::path(QUARN_TEST_FIXTURES) / "mmc-pack" / (name + ".mmc-pack.json"));
 }
 
 TEST(InstancePack, ReadsRealPackFiles) {
@@ -26,7 +26,7 @@ TEST(InstancePack, ReadsRealPackFiles) {
         {"GTModpackTeam-GregTech-Expert-2-1.12.2-cleanroom-no-forge-uid", "1.12.2", kDefaultForgeVersion},
     };
     for (const auto& c : cases) {
-        auto versions = read_pack_versions_text(shared_pack(c.file));
+        auto versions = read_pack_versions_text(real_pack(c.file));
         EXPECT_EQ(versions.minecraft, c.minecraft) << c.file;
         EXPECT_EQ(versions.forge, c.forge) << c.file;
     }
@@ -69,7 +69,7 @@ TEST(InstancePack, ReadsTheFileInTheInstanceFolder) {
     EXPECT_EQ(missing.minecraft, kDefaultGameVersion);
     EXPECT_EQ(missing.forge, kDefaultForgeVersion);
 
-    test::write_file(instance / "mmc-pack.json", shared_pack("AlexCatze-TerraFirmaTech-1.18.2"));
+    test::write_file(instance / "mmc-pack.json", real_pack("AlexCatze-TerraFirmaTech-1.18.2"));
     auto read = read_pack_versions(instance.path());
     EXPECT_EQ(read.minecraft, "1.18.2");
     EXPECT_EQ(read.forge, "40.2.0");

@@ -63,11 +63,11 @@ TEST(ZipExtract, UnpacksFilesAndCreatesFoldersOnTheWay) {
 
 TEST(ZipExtract, DecodesNamesOfRealArchives) {
     TempDir dir;
-    const fs::path fixtures = QUARN_SHARED_FIXTURES "/zip";
-    ASSERT_TRUE(extract_zip_to(fixtures / "hmcl-entry-name-utf8.zip", dir / "utf8").has_value());
+    const fs::path fixtures = QUARN_TEST_FIXTURES "/zip";
+    ASSERT_TRUE(extract_zip_to(fixtures / "entry-name-utf8.zip", dir / "utf8").has_value());
     EXPECT_TRUE(fs::exists(dir / "utf8" / "中文.txt"));
     // GBK bytes without the UTF-8 flag read as code page 437
-    ASSERT_TRUE(extract_zip_to(fixtures / "hmcl-entry-name-gbk.zip", dir / "gbk").has_value());
+    ASSERT_TRUE(extract_zip_to(fixtures / "entry-name-gbk.zip", dir / "gbk").has_value());
     EXPECT_TRUE(fs::exists(dir / "gbk" / "\u2553\u2568\u256C\u2500.txt"));
     EXPECT_TRUE(fs::exists(dir / "gbk" / "test.txt"));
 
@@ -143,7 +143,7 @@ TEST(ZipExtract, DotsResolveAsTextNotThroughLinksInTheTarget) {
 TEST(ZipExtract, RefusesARealZipSlipArchive) {
     TempDir dir;
     auto target = dir / "a" / "b" / "out";
-    auto result = extract_zip_to(QUARN_SHARED_FIXTURES "/zip/snyk-zip-slip-win.zip", target);
+    auto result = extract_zip_to(QUARN_TEST_FIXTURES "/zip/snyk-zip-slip-win.zip", target);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "unsafe zip entry path");
     // the good entry before it is unpacked, nothing lands anywhere else

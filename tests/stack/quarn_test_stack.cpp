@@ -130,7 +130,7 @@ pid_t start_auth_server(const std::string& user, int* port) {
         close(out[0]);
         close(out[1]);
         std::string script = QUARN_SOURCE_DIR "/tests/fixtures/stack/auth-server.mjs";
-        execlp("node", "node", script.c_str(), "--user", user.c_str(), static_cast<char*>(nullptr));
+        execl(QUARN_NODE_PATH, "node", script.c_str(), "--user", user.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -1,6 +1,6 @@
 #pragma once
 // A loopback mirror of Mojang's and Forge's servers for installation tests and benchmarks, built from the real
-// documents in the shared fixtures:
+// documents in tests/fixtures:
 //   /mc/game/version_manifest_v2.json       the real manifest excerpt, the game version's entry pointing here
 //   /v1/packages/<sha1>/<version>.json      the real version document; the client jar, the asset index and
 //                                           every library artifact replaced by small generated files, with
@@ -28,7 +28,7 @@ namespace quarn::test {
 class GameMirror {
 public:
     struct Options {
-        std::string game_version = "1.20.1";  // mojang-version-<v>.json of the shared fixtures
+        std::string game_version = "1.20.1";  // mojang-version-<v>.json in tests/fixtures
         std::string forge_version = "47.2.0";  // forge-<game>-<forge>-version.json
         std::size_t asset_objects = 40;        // generated objects of the asset index
         std::size_t asset_object_size = 64;    // bytes of each object (each one differs)
