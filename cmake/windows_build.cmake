@@ -1,5 +1,5 @@
-# The Windows cross build, included by the top-level CMakeLists.txt when the toolchain targets Windows: every
-# library of src/ and quarn-ipc. curl (Schannel), libzip, zlib and Brotli's decoder come from the folder that
+# The Windows cross build, included by the top-level CMakeLists.txt when the toolchain targets Windows (which
+# then builds every library of src/ and quarn-ipc on what this sets up). curl (Schannel), libzip, zlib and Brotli's decoder come from the folder that
 # scripts/windows-deps builds; header-only nlohmann-json and fmt from the host's include folder. OpenSSL and
 # WebKit stay out (SHA-1 is CNG's here, and the WebView2 host cannot be built).
 
@@ -44,13 +44,6 @@ quarn_windows_dep(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB LINK ws2_32
 quarn_windows_dep(brotli::common libbrotlicommon.a)
 quarn_windows_dep(brotli::dec libbrotlidec.a LINK brotli::common)
 
-add_subdirectory(src/platform)
-add_subdirectory(src/lib)
-add_subdirectory(src/launcher)
-add_subdirectory(src/commands)
-add_subdirectory(src/app)
-add_subdirectory(tools)
-
 # The executable's resources: version information, the icon group and the application manifest.
 set(QUARN_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/icons/icon.ico)
 set(QUARN_WINDOWS_MANIFEST ${PROJECT_SOURCE_DIR}/src/app/windows/launcher.manifest)
@@ -58,7 +51,3 @@ configure_file(${PROJECT_SOURCE_DIR}/src/app/windows/launcher.rc.in ${CMAKE_BINA
 add_library(quarn_windows_resources OBJECT ${CMAKE_BINARY_DIR}/launcher.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${QUARN_WINDOWS_ICON};${QUARN_WINDOWS_MANIFEST}")
-
-if(QUARN_BUILD_TESTS)
-  add_subdirectory(tests/windows)
-endif()
