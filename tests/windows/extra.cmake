@@ -23,7 +23,8 @@ set(_quarn_driver_env
 add_test(NAME windows.prefix COMMAND bash ${_quarn_driver} prefix)
 set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP windows_prefix TIMEOUT 300)
 add_test(NAME windows.build COMMAND bash ${_quarn_driver} build)
-set_tests_properties(windows.build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 900)
+# The first run also cross-compiles the third-party libraries (scripts/windows-deps).
+set_tests_properties(windows.build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 1800)
 add_test(NAME windows.stop COMMAND bash ${_quarn_driver} stop)
 set_tests_properties(windows.stop PROPERTIES FIXTURES_CLEANUP windows_prefix TIMEOUT 60)
 set_tests_properties(windows.prefix windows.build windows.stop PROPERTIES
