@@ -1,6 +1,7 @@
-# The Windows cross build, included by the top-level CMakeLists.txt when the toolchain targets Windows.
-# Libraries without a Windows build here (curl, OpenSSL, libzip, brotli, WebKit) stay out; header-only
-# nlohmann-json and fmt come from the host's include folder.
+# The Windows cross build, included by the top-level CMakeLists.txt when the toolchain targets Windows (which
+# then builds every library of src/ and quarn-ipc on what this sets up). curl (Schannel), libzip, zlib and Brotli's decoder come from the folder that
+# scripts/windows-deps builds; header-only nlohmann-json and fmt from the host's include folder. OpenSSL and
+# WebKit stay out (SHA-1 is CNG's here, and the WebView2 host cannot be built).
 
 enable_language(RC)
 find_package(Threads REQUIRED)
@@ -25,31 +26,23 @@ add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt SYSTEM INTERFACE ${_quarn_header_dir})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
 
-add_subdirectory(src/platform)
-
-# The platform-neutral part of src/lib, named file by file so that a new file needing a third-party library
-# never breaks this build.
-set(QUARN_WINDOWS_CORE_SOURCES
-  atomic_file.cpp
-  base64.cpp
-  data_dir.cpp
-  dispatch.cpp
-  http_status.cpp
-  instance_dirs.cpp
-  json_read.cpp
-  path_rules.cpp
-  proxy_rules.cpp
-  settings.cpp
-  tasks.cpp
-)
-list(TRANSFORM QUARN_WINDOWS_CORE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/lib/)
-add_library(quarn_core STATIC ${QUARN_WINDOWS_CORE_SOURCES})
-add_library(quarn::core ALIAS quarn_core)
-target_link_libraries(quarn_core PUBLIC quarn::platform nlohmann_json::nlohmann_json fmt::fmt)
-target_compile_definitions(quarn_core PRIVATE
-  QUARN_AUTH_SERVER_DEFAULT="${QUARN_AUTH_SERVER_DEFAULT}"
-  QUARN_CONFIG_URL_DEFAULT="${QUARN_CONFIG_URL_DEFAULT}"
-  QUARN_LAUNCHER_KEY_MARKER="${QUARN_LAUNCHER_KEY_MARKER}")
+set(QUARN_WINDOWS_DEPS_DIR "" CACHE PATH "The folder scripts/windows-deps prints (static curl, libzip, zlib, Brotli)")
+if(NOT EXISTS "${QUARN_WINDOWS_DEPS_DIR}/.complete")
+  message(FATAL_ERROR "QUARN_WINDOWS_DEPS_DIR does not name a folder built by scripts/windows-deps")
+endif()
+# quarn_windows_dep(TARGET LIBRARY [DEFINITIONS defs...] [LINK libs...])
+function(quarn_windows_dep target library)
+  cmake_parse_arguments(PARSE_ARGV 2 dep "" "" "DEFINITIONS;LINK")
+  add_library(${target} STATIC IMPORTED)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${QUARN_WINDOWS_DEPS_DIR}/lib/${library}
+    INTERFACE_INCLUDE_DIRECTORIES ${QUARN_WINDOWS_DEPS_DIR}/include
+    INTERFACE_COMPILE_DEFINITIONS "${dep_DEFINITIONS}" INTERFACE_LINK_LIBRARIES "${dep_LINK}")
+endfunction()
+quarn_windows_dep(ZLIB::ZLIB libz.a)
+quarn_windows_dep(libzip::zip libzip.a DEFINITIONS ZIP_STATIC LINK ZLIB::ZLIB advapi32)
+quarn_windows_dep(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB LINK ws2_32 crypt32 bcrypt secur32 iphlpapi)
+quarn_windows_dep(brotli::common libbrotlicommon.a)
+quarn_windows_dep(brotli::dec libbrotlidec.a LINK brotli::common)
 
 # The executable's resources: version information, the icon group and the application manifest.
 set(QUARN_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/icons/icon.ico)
@@ -58,7 +51,3 @@ configure_file(${PROJECT_SOURCE_DIR}/src/app/windows/launcher.rc.in ${CMAKE_BINA
 add_library(quarn_windows_resources OBJECT ${CMAKE_BINARY_DIR}/launcher.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${QUARN_WINDOWS_ICON};${QUARN_WINDOWS_MANIFEST}")
-
-if(QUARN_BUILD_TESTS)
-  add_subdirectory(tests/windows)
-endif()

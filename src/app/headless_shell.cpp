@@ -1,7 +1,6 @@
 #include "app/headless_shell.hpp"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -47,7 +46,7 @@ void HeadlessShell::exit(int code) {
         std::fflush(out_);
     }
     // Tasks may still run: end at once, as closing the window does.
-    ::_exit(code);
+    std::_Exit(code);
 }
 
 std::filesystem::path HeadlessShell::resource_dir() const { return resource_folder(); }
@@ -104,11 +103,11 @@ int run_ipc_host(std::FILE* in, std::FILE* out) {
         }
         if (!line.empty() && !serve(line)) {
             std::fflush(out);
-            ::_exit(0);
+            std::_Exit(0);
         }
         line.clear();
     }
-    if (!line.empty() && !serve(line)) ::_exit(0);
+    if (!line.empty() && !serve(line)) std::_Exit(0);
     wait_for_tasks();
     std::fflush(out);
     return 0;

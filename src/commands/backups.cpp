@@ -80,7 +80,9 @@ Result<void> copy_recursive(const fs::path& from, const fs::path& to) {
     }
     fs::create_directories(to.parent_path(), ec);
     if (ec) return os_error(ec);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    // The file is replaced by hand: on Windows, libstdc++'s copy_file refuses overwrite_existing ("File exists").
+    if (fs::is_regular_file(fs::symlink_status(to, ec)) && !fs::remove(to, ec)) return os_error(ec);
+    fs::copy_file(from, to, ec);
     if (ec) return os_error(ec);
     return {};
 }

@@ -4,7 +4,9 @@
 // the authentication server. Prints one JSON line with the settings that point the launcher here, then serves
 // until its standard input closes.
 //
-//   quarn-test-stack [--assets N] [--launcher-version V] [--pack-version V]
+//   quarn-test-stack [--assets N] [--launcher-version V] [--pack-version V] [--windows-java JAVA_EXE]
+//
+// With --windows-java the mirror also serves the Windows runtime package, whose bin/java.exe is that file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,6 +33,7 @@ using namespace quarn::test;
 namespace {
 
 constexpr const char* kRuntimeManifest = "/v1/packages/71651340afda9fe593026fa7c56b1d9e2dbc1292/manifest.json";
+constexpr const char* kWindowsRuntimeManifest = "/v1/packages/89ce85ccb518c62e18b4b58d63399ba2d9611426/manifest.json";
 constexpr const char* kPackId = "quarn-valley";
 constexpr const char* kFakeGameMaven = "com/quarn/stack/fakegame/1.0/fakegame-1.0.jar";
 
@@ -59,16 +62,17 @@ json fake_game_forge_document(GameMirror& mirror) {
     return doc;
 }
 
-void serve_runtime(GameMirror& mirror) {
-    std::string java = "#!/bin/sh\nexec '" + jdk_java().string() + "' \"$@\"\n";
-    mirror.put("/runtime/bin/java", java);
+// A runtime package of one program, bin/<program>.
+void serve_runtime(GameMirror& mirror, const char* manifest_path, const std::string& program, const std::string& bytes) {
+    std::string url_path = "/runtime/bin/" + program;
+    mirror.put(url_path, bytes);
     json files = {{"bin", {{"type", "directory"}}},
-                  {"bin/java",
+                  {"bin/" + program,
                    {{"type", "file"},
                     {"executable", true},
                     {"downloads",
-                     {{"raw", {{"sha1", quarn::sha1_hex(java)}, {"size", java.size()}, {"url", mirror.base_url() + "/runtime/bin/java"}}}}}}}};
-    mirror.put(kRuntimeManifest, json{{"files", files}}.dump());
+                     {{"raw", {{"sha1", quarn::sha1_hex(bytes)}, {"size", bytes.size()}, {"url", mirror.base_url() + url_path}}}}}}}};
+    mirror.put(manifest_path, json{{"files", files}}.dump());
 }
 
 void serve_pack(GameMirror& mirror, const TempDir& dir, const std::string& game_version, const std::string& forge_version) {
@@ -150,7 +154,9 @@ int main(int argc, char** argv) {
     options.asset_objects = std::stoul(arg_value(argc, argv, "--assets", "40"));
     GameMirror mirror(options);
     mirror.set_forge_document(fake_game_forge_document(mirror));
-    serve_runtime(mirror);
+    serve_runtime(mirror, kRuntimeManifest, "java", "#!/bin/sh\nexec '" + jdk_java().string() + "' \"$@\"\n");
+    std::string windows_java = arg_value(argc, argv, "--windows-java", "");
+    if (!windows_java.empty()) serve_runtime(mirror, kWindowsRuntimeManifest, "java.exe", read_file(windows_java));
 
     TempDir dir;
     serve_pack(mirror, dir, options.game_version, options.forge_version);

@@ -15,7 +15,7 @@ extern char** environ;
 
 namespace quarn::test {
 
-IpcClient::IpcClient(std::map<std::string, std::optional<std::string>> env) {
+IpcClient::IpcClient(std::map<std::string, std::optional<std::string>> env, std::vector<std::string> command) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string kv(*e);
@@ -38,9 +38,11 @@ IpcClient::IpcClient(std::map<std::string, std::optional<std::string>> env) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
     posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
-    std::string path = QUARN_IPC_PATH;
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+    if (command.empty()) command.push_back(QUARN_IPC_PATH);
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, command[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) throw std::runtime_error("spawn");
     posix_spawn_file_actions_destroy(&fa);
     ::close(to_child[0]);
     ::close(from_child[1]);

@@ -15,8 +15,10 @@ namespace quarn::test {
 
 class IpcClient {
 public:
-    // Starts quarn-ipc with the current environment plus `env` (a null value removes a variable).
-    explicit IpcClient(std::map<std::string, std::optional<std::string>> env = {});
+    // Starts quarn-ipc with the current environment plus `env` (a null value removes a variable); `command`
+    // starts another host in its place (a program and its arguments, such as wine and quarn-ipc.exe).
+    explicit IpcClient(std::map<std::string, std::optional<std::string>> env = {},
+                       std::vector<std::string> command = {});
     ~IpcClient();
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;

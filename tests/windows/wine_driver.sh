@@ -3,6 +3,7 @@
 #   prefix      make a fresh wine prefix for this run (removing the last run's)
 #   build       configure and build the mingw-w64 tree
 #   run EXE...  run a test executable of that tree under wine
+#   host PROG   run a Linux test program that drives that tree's executables under wine itself
 #   stop        end this prefix's wine server
 # QUARN_SOURCE_DIR, QUARN_WINDOWS_BUILD_DIR and QUARN_WINE_DIR come from CTest.
 set -euo pipefail
@@ -32,8 +33,11 @@ case "${1:-}" in
     fi
     ;;
   build)
+    # The cross-compiled third-party libraries (built once, then taken from their cache folder).
+    deps=$(bash "$QUARN_SOURCE_DIR/scripts/windows-deps")
     cmake -S "$QUARN_SOURCE_DIR" -B "$QUARN_WINDOWS_BUILD_DIR/tree" -G Ninja \
-      --toolchain "$QUARN_SOURCE_DIR/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+      --toolchain "$QUARN_SOURCE_DIR/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DQUARN_WINDOWS_DEPS_DIR="$deps"
     cmake --build "$QUARN_WINDOWS_BUILD_DIR/tree" --parallel "${QUARN_WINDOWS_JOBS:-4}"
     ;;
   run)
@@ -52,11 +56,19 @@ case "${1:-}" in
     cat "$log"
     exit "$status"
     ;;
+  host)
+    shift
+    log="$QUARN_WINDOWS_BUILD_DIR/$(basename "$1").log"
+    status=0
+    timeout 900 "$@" --gtest_color=no >"$log" 2>&1 </dev/null || status=$?
+    cat "$log"
+    exit "$status"
+    ;;
   stop)
     "$wineserver" -k 2>/dev/null || true
     ;;
   *)
-    echo "usage: $0 prefix|build|run EXE [ARGS...]|stop" >&2
+    echo "usage: $0 prefix|build|run EXE [ARGS...]|host PROGRAM|stop" >&2
     exit 2
     ;;
 esac

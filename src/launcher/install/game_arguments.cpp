@@ -86,7 +86,10 @@ std::vector<fs::path> forge_client_jars(const fs::path& libraries, const std::st
     const std::string forge_id = fmt::format("{}-{}", game_version, forge_version);
     const fs::path forge_base =
         libraries / "net" / "minecraftforge" / "forge" / forge_id / fmt::format("forge-{}", forge_id);
-    auto with = [](const fs::path& base, const char* suffix) { return fs::path(base.native() + suffix); };
+    auto with = [](fs::path base, const char* suffix) {
+        base += suffix;
+        return base;
+    };
     return {with(client_base, ".jar"), with(client_base, "-srg.jar"), with(client_base, "-extra.jar"),
             with(forge_base, "-client.jar"), with(forge_base, "-universal.jar")};
 }

@@ -2,6 +2,7 @@
 
 #include "launcher/install/install_pipeline.hpp"
 #include "lib/zip_extract.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
 namespace quarn {
@@ -11,7 +12,7 @@ namespace {
 // Both pipes are drained at once while the process runs, so neither can fill up and stall the installer.
 Result<InstallerOutcome> run_installer_process(const std::vector<std::string>& command) {
     ProcessLauncher launcher;
-    launcher.program = command.front();
+    launcher.program = path_from_text(command.front());  // UTF-8, not the system code page
     launcher.args.assign(command.begin() + 1, command.end());
     launcher.stdin_mode = StdinMode::null_device;
     launcher.stdout_mode = OutputMode::pipe;

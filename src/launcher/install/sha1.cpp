@@ -3,33 +3,7 @@
 #include <fstream>
 #include <vector>
 
-#include <openssl/evp.h>
-
 namespace quarn {
-
-struct Sha1::Context {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(ctx); }
-};
-
-Sha1::Sha1() : context_(std::make_unique<Context>()) { EVP_DigestInit_ex(context_->ctx, EVP_sha1(), nullptr); }
-Sha1::~Sha1() = default;
-
-void Sha1::update(std::string_view bytes) { EVP_DigestUpdate(context_->ctx, bytes.data(), bytes.size()); }
-
-std::string Sha1::hex_digest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->ctx, digest, &length);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xF]);
-    }
-    return out;
-}
 
 std::string sha1_hex(std::string_view bytes) {
     Sha1 sha;

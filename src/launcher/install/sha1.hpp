@@ -1,29 +1,14 @@
 #pragma once
-// SHA-1 through OpenSSL's EVP interface, fed piece by piece while bytes are written.
+// SHA-1 of byte strings and files, on the platform's digest.
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/sha1.hpp"
+
 namespace quarn {
-
-class Sha1 {
-public:
-    Sha1();
-    ~Sha1();
-    Sha1(const Sha1&) = delete;
-    Sha1& operator=(const Sha1&) = delete;
-
-    void update(std::string_view bytes);
-    // Lower-case hexadecimal digest; the object is spent afterwards.
-    std::string hex_digest();
-
-private:
-    struct Context;
-    std::unique_ptr<Context> context_;
-};
 
 std::string sha1_hex(std::string_view bytes);
 // The digest of a file's content, or none when it cannot be read.

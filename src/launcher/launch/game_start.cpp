@@ -7,6 +7,7 @@
 
 #include "launcher/launch/game_output.hpp"
 #include "lib/settings.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
 namespace quarn {
@@ -44,7 +45,7 @@ void prepare_game_folder(const fs::path& game_dir) {
 Result<std::uint32_t> start_game(const AppHandle& app, const std::string& java_program,
                                  const std::vector<std::string>& args, const fs::path& game_dir) {
     ProcessLauncher game;
-    game.program = java_program;
+    game.program = path_from_text(java_program);  // UTF-8, not the system code page
     game.args = args;
     game.working_dir = game_dir;
     game.stdin_mode = StdinMode::null_device;
