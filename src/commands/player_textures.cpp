@@ -9,7 +9,7 @@
 #include "lib/base64.hpp"
 #include "lib/http_status.hpp"
 #include "lib/json_text.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "lib/url_segment.hpp"
 
 namespace quarn {

@@ -5,7 +5,7 @@
 #include "commands/auth_exchange.hpp"
 #include "lib/http_status.hpp"
 #include "lib/json_text.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 namespace quarn {
 

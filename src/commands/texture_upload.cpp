@@ -7,7 +7,7 @@
 #include "commands/auth_exchange.hpp"
 #include "lib/http_status.hpp"
 #include "lib/multipart_form.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "lib/url_segment.hpp"
 
 namespace quarn {

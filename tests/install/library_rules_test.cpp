@@ -3,7 +3,7 @@
 #include "launcher/install/forge_installer.hpp"
 #include "launcher/install/game_platform.hpp"
 #include "launcher/install/libraries.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "temp_dir.hpp"
 
 namespace quarn {

@@ -11,7 +11,7 @@
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
 #include "launcher/launch/agent_jar.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {

@@ -12,7 +12,7 @@
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_text.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 namespace quarn {
 

@@ -11,7 +11,7 @@
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/transfer_window.hpp"
 #include "lib/atomic_file.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 namespace quarn {
 

@@ -8,7 +8,7 @@
 #include "launcher/install/zip_entry.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/path_rules.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 

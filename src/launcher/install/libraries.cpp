@@ -8,7 +8,7 @@
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/transfer_window.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 namespace quarn {
 

@@ -5,7 +5,7 @@
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/json_members.hpp"
 #include "lib/atomic_file.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 namespace quarn {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "launcher/launch/game_output.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
 

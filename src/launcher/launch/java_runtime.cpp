@@ -12,7 +12,7 @@
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
 #include "lib/path_rules.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "platform/java_runtime_layout.hpp"
 
 namespace quarn {

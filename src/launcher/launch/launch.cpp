@@ -10,7 +10,7 @@
 #include "lib/http_client.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/path_rules.hpp"
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {

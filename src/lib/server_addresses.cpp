@@ -1,4 +1,4 @@
-#include "lib/settings.hpp"
+#include "lib/server_addresses.hpp"
 
 #include "platform/environment.hpp"
 
