@@ -46,6 +46,8 @@ export interface UiSlice {
   setShowCustomizeSkin: (show: boolean) => void;
   setShowConsoleOverlay: (show: boolean) => void;
   addMinecraftLog: (line: string) => void;
+  // Several lines in one update, as if added one by one.
+  addMinecraftLogs: (lines: readonly string[]) => void;
   clearMinecraftLogs: () => void;
 }
 
