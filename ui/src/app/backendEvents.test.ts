@@ -92,7 +92,6 @@ describe('backend events', () => {
     vi.advanceTimersToNextFrame();
     expect(updates).toHaveLength(2);
     expect(store().minecraftLogs).toEqual(lines(201, 700));
-    expect(store().minecraftLogCount).toBe(701);
 
     // A hidden window draws no frames: the lines still arrive, and stopping hands over what is left.
     vi.spyOn(window, 'requestAnimationFrame').mockReturnValue(0);

@@ -39,8 +39,6 @@ export interface UiSlice {
   showCustomizeSkin: boolean;
   showConsoleOverlay: boolean;
   minecraftLogs: string[];
-  // Lines appended since the last clear; gives each kept line a stable number for drawing.
-  minecraftLogCount: number;
   setShowSettings: (show: boolean) => void;
   setShowAccount: (show: boolean) => void;
   setShowCustomizeSkin: (show: boolean) => void;

@@ -17,7 +17,7 @@ function appendLogs(s: LauncherState, lines: readonly string[]): LauncherState |
   if (added.length === 0) return s;
   const kept = Math.max(0, MAX_LOG_LINES - added.length);
   const next = logs.slice(Math.max(0, logs.length - kept)).concat(added.slice(Math.max(0, added.length - MAX_LOG_LINES)));
-  return { minecraftLogs: next, minecraftLogCount: s.minecraftLogCount + added.length };
+  return { minecraftLogs: next };
 }
 
 export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set) => ({
@@ -26,7 +26,6 @@ export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set)
   showCustomizeSkin: false,
   showConsoleOverlay: false,
   minecraftLogs: [],
-  minecraftLogCount: 0,
 
   setShowSettings: (show) => set({ showSettings: show }),
   setShowAccount: (show) => set({ showAccount: show }),
@@ -36,5 +35,5 @@ export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set)
   addMinecraftLog: (line) => set((s) => appendLogs(s, [line])),
   addMinecraftLogs: (lines) => set((s) => appendLogs(s, lines)),
 
-  clearMinecraftLogs: () => set({ minecraftLogs: [], minecraftLogCount: 0 }),
+  clearMinecraftLogs: () => set({ minecraftLogs: [] }),
 });

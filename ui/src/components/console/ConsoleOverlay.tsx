@@ -7,7 +7,6 @@ import { useModalFocus } from '../dialog/modalFocus';
 export default function ConsoleOverlay() {
   // The store takes the game's lines at most once a frame, so the log redraws at most once a frame.
   const logs = useLauncherStore((s) => s.minecraftLogs);
-  const first = useLauncherStore((s) => s.minecraftLogCount - s.minecraftLogs.length);
   const clear = useLauncherStore((s) => s.clearMinecraftLogs);
   const setShow = useLauncherStore((s) => s.setShowConsoleOverlay);
   const end = useRef<HTMLDivElement>(null);
@@ -50,7 +49,8 @@ export default function ConsoleOverlay() {
           <div className="italic text-quarn-text-muted">{t.console.empty}</div>
         ) : (
           logs.map((line, i) => (
-            <div key={first + i} className="console-line whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
+            // Keyed by place: a new frame of output rewrites the texts of the same 500 blocks instead of making new ones.
+            <div key={i} className="console-line whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
               {line}
             </div>
           ))
