@@ -12,7 +12,9 @@ const signedInSettings = {
 
 describe('the built page', () => {
   it('is exactly the four embedded files', () => {
-    const assets = readdirSync(join(DIST_DIR, 'assets')).sort();
+    // Ordered by name without the content hash, which differs from build to build.
+    const unhashed = (name: string) => name.replace(/-[\w-]{8}\./, '.');
+    const assets = readdirSync(join(DIST_DIR, 'assets')).sort((a, b) => unhashed(a).localeCompare(unhashed(b)));
     expect(readdirSync(DIST_DIR).sort()).toEqual(['assets', 'index.html']);
     expect(assets).toHaveLength(3);
     expect(assets[0]).toMatch(/^icon-[\w-]{8}\.png$/);

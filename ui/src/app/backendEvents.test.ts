@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFake, settle } from '../test/fake';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { subscribeBackendEvents } from './backendEvents';
@@ -63,7 +63,45 @@ describe('backend events', () => {
     fake.emit('minecraft-output', 'one');
     fake.emit('minecraft-output', 'one');
     fake.emit('minecraft-output', 'two');
+    await new Promise(requestAnimationFrame);
     expect(store().minecraftLogs).toEqual(['one', 'two']);
+  });
+
+  it('gathers bursts of output into one store update a frame, every line in order', async () => {
+    const { fake, stop } = await subscribed();
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
+    const updates: string[][] = [];
+    const unsubscribe = useLauncherStore.subscribe((s, old) => {
+      if (s.minecraftLogs !== old.minecraftLogs) updates.push(s.minecraftLogs);
+    });
+    onTestFinished(unsubscribe);
+    const lines = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `line ${from + i}`);
+    const burst = (batch: string[]) => batch.forEach((line) => fake.emit('minecraft-output', line));
+
+    burst(['line 0', 'line 0', ...lines(1, 300)]);
+    expect(updates).toEqual([]);
+    vi.advanceTimersToNextFrame();
+    expect(updates).toEqual([['line 0', ...lines(1, 300)]]);
+
+    burst(lines(301, 450));
+    burst(lines(451, 700));
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersToNextFrame();
+    expect(updates).toHaveLength(2);
+    expect(store().minecraftLogs).toEqual(lines(201, 700));
+
+    // A hidden window draws no frames: the lines still arrive, and stopping hands over what is left.
+    vi.spyOn(window, 'requestAnimationFrame').mockReturnValue(0);
+    burst(['hidden']);
+    vi.advanceTimersByTime(100);
+    expect(store().minecraftLogs.at(-1)).toBe('hidden');
+    burst(['last']);
+    stop();
+    expect(store().minecraftLogs.slice(-2)).toEqual(['hidden', 'last']);
+    expect(updates).toHaveLength(4);
   });
 
   it('subscribes once to each event and leaves nothing behind, also when stopped before registration', async () => {

@@ -18,8 +18,34 @@ export function onLaunchProgress(progress: LaunchProgress): void {
   if (runningPackId) setLaunchProgress(runningPackId, progress);
 }
 
-export function onMinecraftOutput(line: string): void {
-  useLauncherStore.getState().addMinecraftLog(line);
+// A chatty game prints thousands of lines a second: they are gathered and go into the store together, at most once
+// an animation frame, so the store and whoever draws it change once a frame instead of once a line. A timer stands in
+// for the frame when none comes (a hidden window draws no frames), so lines still reach the store.
+const kOutputFallbackMs = 100;
+
+export function coalesceMinecraftOutput(): { add: (line: string) => void; flush: () => void } {
+  let pending: string[] = [];
+  let frame = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const flush = () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+    frame = 0;
+    timer = undefined;
+    if (pending.length === 0) return;
+    const lines = pending;
+    pending = [];
+    useLauncherStore.getState().addMinecraftLogs(lines);
+  };
+  return {
+    add: (line) => {
+      pending.push(line);
+      if (timer !== undefined) return;
+      frame = requestAnimationFrame(flush);
+      timer = setTimeout(flush, kOutputFallbackMs);
+    },
+    flush,
+  };
 }
 
 export function onMinecraftStarted(): void {
@@ -39,10 +65,11 @@ export function onMinecraftExit(code: number): void {
 // Subscribes once per event, in a fixed order; the returned function ends every subscription, including ones
 // whose registration is still on its way.
 export function subscribeBackendEvents(): () => void {
+  const output = coalesceMinecraftOutput();
   const subscriptions: Array<() => Promise<Unlisten>> = [
     () => launcherApi.onDownloadProgress(onDownloadProgress),
     () => launcherApi.onLaunchProgress(onLaunchProgress),
-    () => launcherApi.onMinecraftOutput(onMinecraftOutput),
+    () => launcherApi.onMinecraftOutput(output.add),
     () => launcherApi.onMinecraftStarted(onMinecraftStarted),
     () => launcherApi.onMinecraftExit(onMinecraftExit),
   ];
@@ -61,7 +88,11 @@ export function subscribeBackendEvents(): () => void {
       unlisten?.();
     };
   });
-  return () => cleanups.forEach((cleanup) => cleanup());
+  return () => {
+    cleanups.forEach((cleanup) => cleanup());
+    // Lines already received still reach the store.
+    output.flush();
+  };
 }
 
 // Configuration and settings load side by side; a restored account is refreshed once the settings are in.

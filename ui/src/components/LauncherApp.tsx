@@ -21,10 +21,14 @@ function Frame() {
   const showCustomizeSkin = useLauncherStore((s) => s.showCustomizeSkin);
   return (
     <div className={FRAME}>
-      <Sidebar />
-      <div className="flex min-w-0 flex-1 flex-col">
-        <TitleBar />
-        <ContentView />
+      {/* Under the console nothing moves: an animation behind its blurred shade would have the blur drawn anew every
+          frame. */}
+      <div className="contents" data-under-console={showConsoleOverlay || undefined}>
+        <Sidebar />
+        <div className="flex min-w-0 flex-1 flex-col">
+          <TitleBar />
+          <ContentView />
+        </div>
       </div>
       {showSettings && <SettingsModal />}
       {showAccount && <AccountModal />}

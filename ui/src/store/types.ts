@@ -39,13 +39,13 @@ export interface UiSlice {
   showCustomizeSkin: boolean;
   showConsoleOverlay: boolean;
   minecraftLogs: string[];
-  // Lines appended since the last clear; gives each kept line a stable number for drawing.
-  minecraftLogCount: number;
   setShowSettings: (show: boolean) => void;
   setShowAccount: (show: boolean) => void;
   setShowCustomizeSkin: (show: boolean) => void;
   setShowConsoleOverlay: (show: boolean) => void;
   addMinecraftLog: (line: string) => void;
+  // Several lines in one update, as if added one by one.
+  addMinecraftLogs: (lines: readonly string[]) => void;
   clearMinecraftLogs: () => void;
 }
 

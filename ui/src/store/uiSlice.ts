@@ -3,30 +3,37 @@ import type { LauncherState, UiSlice } from './types';
 
 export const MAX_LOG_LINES = 500;
 
+// Appends in one update, line by line as if each came alone: a line repeating the one before it is dropped and only
+// the newest lines are kept. Nothing added returns the same state, so nobody redraws.
+function appendLogs(s: LauncherState, lines: readonly string[]): LauncherState | Partial<LauncherState> {
+  const logs = s.minecraftLogs;
+  let last = logs.length > 0 ? logs[logs.length - 1] : undefined;
+  const added: string[] = [];
+  for (const line of lines) {
+    if (line === last) continue;
+    added.push(line);
+    last = line;
+  }
+  if (added.length === 0) return s;
+  const kept = Math.max(0, MAX_LOG_LINES - added.length);
+  const next = logs.slice(Math.max(0, logs.length - kept)).concat(added.slice(Math.max(0, added.length - MAX_LOG_LINES)));
+  return { minecraftLogs: next };
+}
+
 export const createUiSlice: StateCreator<LauncherState, [], [], UiSlice> = (set) => ({
   showSettings: false,
   showAccount: false,
   showCustomizeSkin: false,
   showConsoleOverlay: false,
   minecraftLogs: [],
-  minecraftLogCount: 0,
 
   setShowSettings: (show) => set({ showSettings: show }),
   setShowAccount: (show) => set({ showAccount: show }),
   setShowCustomizeSkin: (show) => set({ showCustomizeSkin: show }),
   setShowConsoleOverlay: (show) => set({ showConsoleOverlay: show }),
 
-  // A line repeating the last one returns the same state, so nobody redraws.
-  addMinecraftLog: (line) =>
-    set((s) => {
-      const logs = s.minecraftLogs;
-      if (logs.length > 0 && logs[logs.length - 1] === line) return s;
-      const next = [...logs, line];
-      return {
-        minecraftLogs: next.length > MAX_LOG_LINES ? next.slice(next.length - MAX_LOG_LINES) : next,
-        minecraftLogCount: s.minecraftLogCount + 1,
-      };
-    }),
+  addMinecraftLog: (line) => set((s) => appendLogs(s, [line])),
+  addMinecraftLogs: (lines) => set((s) => appendLogs(s, lines)),
 
-  clearMinecraftLogs: () => set({ minecraftLogs: [], minecraftLogCount: 0 }),
+  clearMinecraftLogs: () => set({ minecraftLogs: [] }),
 });

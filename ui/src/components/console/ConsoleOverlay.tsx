@@ -1,36 +1,12 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
 import { useModalFocus } from '../dialog/modalFocus';
 
-// The log as of the last animation frame: a flood of lines redraws at most once a frame, so the page stays responsive.
-function useLogsPerFrame(): { logs: string[]; first: number } {
-  const snapshot = () => {
-    const s = useLauncherStore.getState();
-    return { logs: s.minecraftLogs, first: s.minecraftLogCount - s.minecraftLogs.length };
-  };
-  const [view, setView] = useState(snapshot);
-  useEffect(() => {
-    let frame = 0;
-    const unsubscribe = useLauncherStore.subscribe(() => {
-      if (frame) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        const next = snapshot();
-        setView((old) => (old.logs === next.logs ? old : next));
-      });
-    });
-    return () => {
-      unsubscribe();
-      cancelAnimationFrame(frame);
-    };
-  }, []);
-  return view;
-}
-
 export default function ConsoleOverlay() {
-  const { logs, first } = useLogsPerFrame();
+  // The store takes the game's lines at most once a frame, so the log redraws at most once a frame.
+  const logs = useLauncherStore((s) => s.minecraftLogs);
   const clear = useLauncherStore((s) => s.clearMinecraftLogs);
   const setShow = useLauncherStore((s) => s.setShowConsoleOverlay);
   const end = useRef<HTMLDivElement>(null);
@@ -48,9 +24,12 @@ export default function ConsoleOverlay() {
       role="dialog"
       aria-modal="true"
       tabIndex={-1}
-      className="fixed inset-0 z-50 flex flex-col bg-quarn-shade-80 outline-none backdrop-blur-sm"
+      className="fixed inset-0 z-50 flex flex-col outline-none"
       data-testid="console-overlay"
     >
+      {/* The blurred shade is a layer of its own under the log: the log repaints with every frame of output, and a
+          blur drawn under a repainting area would be drawn again each time. */}
+      <div aria-hidden="true" className="absolute inset-0 -z-10 bg-quarn-shade-80 backdrop-blur-sm" />
       <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
         <div className="text-sm font-bold text-quarn-text">{t.console.title}</div>
         <div className="flex items-center gap-2">
@@ -65,12 +44,13 @@ export default function ConsoleOverlay() {
           <CloseButton onClick={() => setShow(false)} testId="console-close" />
         </div>
       </div>
-      <div className="flex-1 overflow-y-auto p-4 font-mono text-xs leading-relaxed" data-testid="console-log">
+      <div className="console-log flex-1 overflow-y-auto p-4 font-mono text-xs leading-relaxed" data-testid="console-log">
         {logs.length === 0 ? (
           <div className="italic text-quarn-text-muted">{t.console.empty}</div>
         ) : (
           logs.map((line, i) => (
-            <div key={first + i} className="whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
+            // Keyed by place: a new frame of output rewrites the texts of the same 500 blocks instead of making new ones.
+            <div key={i} className="console-line whitespace-pre-wrap break-all text-quarn-text-80 hover:text-quarn-text" data-testid="console-line">
               {line}
             </div>
           ))
