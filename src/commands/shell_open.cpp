@@ -2,6 +2,7 @@
 
 #include "lib/data_dir.hpp"
 #include "lib/instance_dirs.hpp"
+#include "lib/path_rules.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {
