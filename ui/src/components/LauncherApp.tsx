@@ -5,7 +5,7 @@ import { t } from '../texts';
 import AccountModal from './account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
-import LauncherUpdateDialog from './update/LauncherUpdateDialog';
+import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
 import RenderBoundary from './RenderBoundary';
 import SettingsModal from './settings/SettingsModal';
 import SkinCustomizer from './skin/SkinCustomizer';
