@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { t } from '../texts';
-import AccountModal from './account/AccountModal';
+import AccountModal from '../features/account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
