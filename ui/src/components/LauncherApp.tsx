@@ -7,8 +7,8 @@ import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
 import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
 import RenderBoundary from './RenderBoundary';
-import SettingsModal from './settings/SettingsModal';
-import SkinCustomizer from './skin/SkinCustomizer';
+import SettingsModal from '../features/settings/SettingsModal';
+import SkinCustomizer from '../features/skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
 

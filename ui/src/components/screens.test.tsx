@@ -6,7 +6,7 @@ import { installFake, pack } from '../test/fake';
 import ContentView from './content/ContentView';
 import MainButton from '../features/packs/MainButton';
 import { statusText } from '../features/packs/statusText';
-import { moveMaxMemory, moveMinMemory } from './settings/memory';
+import { moveMaxMemory, moveMinMemory } from '../features/settings/memory';
 import { installerFileName } from '../features/launcherUpdate/installerName';
 
 const P = pack('valley', '1.2.0') as PackRecord;
