@@ -19,14 +19,12 @@ import {
   type SkinModel,
   type TextureKind,
 } from './skinRules';
+import Button from '../../components/Button';
 
 interface Status {
   ok: boolean;
   message: string;
 }
-
-const buttonClass =
-  'rounded-lg bg-quarn-accent px-3 py-2 text-xs font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-not-allowed disabled:opacity-50';
 
 // The account's skin and cape on a turning model, and the uploads that replace them. Everything here starts
 // afresh with each opening and is dropped on closing.
@@ -148,24 +146,26 @@ export default function SkinCustomizer() {
         <div className="relative w-[280px]">
           {menuOpen && <ModelMenu model={model} onChoose={chooseModel} onDismiss={() => setMenuOpen(false)} />}
           <div className="grid grid-cols-2 gap-2">
-            <button
-              type="button"
+            <Button
+              variant="primary"
+              size="sm"
               disabled={busy}
               onClick={() => setMenuOpen(!menuOpen)}
-              className={buttonClass}
+              className="rounded-lg px-3 py-2"
               data-testid="change-skin"
             >
               {uploading === 'skin' ? t.skin.uploading : t.skin.changeSkin}
-            </button>
-            <button
-              type="button"
+            </Button>
+            <Button
+              variant="primary"
+              size="sm"
               disabled={busy}
               onClick={() => capePicker.current?.click()}
-              className={buttonClass}
+              className="rounded-lg px-3 py-2"
               data-testid="change-cape"
             >
               {uploading === 'cape' ? t.skin.uploading : t.skin.changeCape}
-            </button>
+            </Button>
           </div>
           <div className="mt-2 text-center text-[10px] leading-tight text-quarn-text-muted">{t.skin.hint}</div>
         </div>
