@@ -1,3 +1,4 @@
+import { t } from '../texts';
 import { CloseIcon } from './icons';
 
 // The 32px close button of the dialogs' headers.
@@ -6,6 +7,7 @@ export default function CloseButton({ onClick, testId }: { onClick: () => void; 
     <button
       type="button"
       onClick={onClick}
+      aria-label={t.dialog.close}
       className="flex h-8 w-8 items-center justify-center rounded-lg border border-transparent text-quarn-text-muted transition-colors duration-150 hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text"
       data-testid={testId}
     >
