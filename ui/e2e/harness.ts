@@ -119,9 +119,11 @@ export function pageErrors(page: Page): string[] {
   return errors;
 }
 
-// Opens the built page with the fake backend installed before any page script runs.
-export async function openPage(browser: Browser, origin: string, scenario: Scenario): Promise<Page> {
+// Opens the built page with the fake backend installed before any page script runs; `options.fakeClock` gives the
+// page Playwright's clock, so a test moves time on instead of waiting it out.
+export async function openPage(browser: Browser, origin: string, scenario: Scenario, options: { fakeClock?: boolean } = {}): Promise<Page> {
   const page = await browser.context.newPage();
+  if (options.fakeClock) await page.clock.install();
   await page.addInitScript(await fakeBackendScript());
   await page.addInitScript((s) => {
     const w = window as unknown as { QuarnFake: { installScenario: (s: unknown) => { ipc: unknown } }; __fake: unknown; __QUARN_IPC__: unknown };

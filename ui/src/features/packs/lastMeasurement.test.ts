@@ -5,8 +5,10 @@ const step = (name: string, status = 'active') => ({ name, status });
 const sample = { bytes: 4_000_000, total: 48_000_000, percent: 8, speed: 4_194_304, eta: 11, steps: [step('Загрузка сборки')] };
 const between = { bytes: 4_100_000, total: 48_000_000, percent: 9, speed: null, eta: null, steps: [step('Загрузка сборки')] };
 
+type Progress = { speed?: number | null; eta?: number | null; steps?: Array<{ name: string; status: string }> } & Record<string, unknown>;
+
 describe('the last measured speed and time left', () => {
-  it.each([
+  it.each<{ why: string; previous: Progress | undefined; next: Progress; kept: { speed: unknown; eta: unknown } }>([
     { why: 'an event between samples keeps them', previous: sample, next: between, kept: { speed: 4_194_304, eta: 11 } },
     { why: 'a new measurement replaces them', previous: sample, next: { ...between, speed: 2_097_152, eta: 21 }, kept: { speed: 2_097_152, eta: 21 } },
     { why: 'a first event has nothing to keep', previous: undefined, next: between, kept: { speed: null, eta: null } },
