@@ -157,6 +157,12 @@ export async function emit(page: Page, event: string, payload: unknown): Promise
   await page.evaluate(([e, p]) => (window as unknown as { __fake: FakeInPage }).__fake.emit(e as string, p), [event, payload]);
 }
 
+// The buttons of a part of the page that a screen reader could only call "button": lines of its aria snapshot.
+export async function unnamedButtons(page: Page, selector = 'body'): Promise<string[]> {
+  const tree = await page.locator(selector).ariaSnapshot();
+  return tree.split('\n').filter((line) => /^- button(:|$)/.test(line.trim()));
+}
+
 export type PageServer = Awaited<ReturnType<typeof startPageServer>>;
 
 // One page server and one browser for a test file, stopped after its last test.
