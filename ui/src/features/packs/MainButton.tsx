@@ -1,7 +1,7 @@
 import type { PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../icons';
-import ProgressRing from '../progress/ProgressRing';
+import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../../components/icons';
+import ProgressRing from '../../components/progress/ProgressRing';
 
 const BASE =
   'relative flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
