@@ -25,7 +25,6 @@ export default function AccountChip() {
           setShowAccount(true);
         }
       }}
-      aria-hidden={!known || undefined}
       className={`flex cursor-pointer items-center gap-2 rounded-lg border px-3 py-1.5 transition-colors duration-150 ${look} ${known ? '' : 'invisible'}`}
       data-testid="account-chip"
     >

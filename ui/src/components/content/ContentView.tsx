@@ -3,6 +3,7 @@ import { useLauncherStore } from '../../store/useLauncherStore';
 import { PRODUCT_LETTER, t } from '../../texts';
 import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../icons';
 import PackActionArea from '../../features/packs/PackActionArea';
+import Button from '../Button';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
 
 const socialLinks = [
@@ -24,15 +25,16 @@ function ConfigFailure({ detail }: { detail: string }) {
       <div className="max-w-md break-words text-xs text-quarn-text-muted" data-testid="config-failure-detail">
         {detail}
       </div>
-      <button
-        type="button"
+      <Button
+        variant="primary"
         disabled={loading}
+        disabledOpacity={60}
         onClick={() => void fetchConfig()}
-        className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-wait disabled:opacity-60"
+        className="rounded-full px-5 py-2"
         data-testid="retry-config"
       >
         {loading ? t.content.retryingConfig : t.content.retryConfig}
-      </button>
+      </Button>
     </div>
   );
 }
