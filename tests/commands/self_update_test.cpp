@@ -109,15 +109,15 @@ TEST_F(SelfUpdate, NothingRunsUnlessTheSignatureHolds) {
     std::string tampered = *sign_installer(payload, key.private_pem);
     tampered[12] = static_cast<char>(tampered[12] ^ 0x20);
     const Row rows[] = {
-        {"unsigned", payload, key.public_hex, "the file carries no installer signature"},
-        {"tampered", tampered, key.public_hex, "the installer signature does not match"},
+        {"unsigned", payload, key.public_hex, "у файла нет подписи инсталлятора лаунчера"},
+        {"tampered", tampered, key.public_hex, "подпись инсталлятора не совпадает: файл повреждён или подписан не ключом лаунчера"},
         {"another key", *sign_installer(payload, other.private_pem), key.public_hex,
-         "the installer signature does not match"},
+         "подпись инсталлятора не совпадает: файл повреждён или подписан не ключом лаунчера"},
         // A build without a key tells the player, in the launcher's language, that it does not update.
         {"no key configured", *sign_installer(payload, key.private_pem), std::string(),
          "в этой сборке лаунчера нет ключа для проверки инсталлятора, поэтому обновления отключены"},
         {"malformed key", *sign_installer(payload, key.private_pem), std::string("abc"),
-         "the installer verification key is not 64 hexadecimal digits"},
+         "ключ проверки инсталлятора в этой сборке — не 64 шестнадцатеричные цифры"},
     };
     for (const auto& row : rows) {
         write_file(installer, row.file);

@@ -24,12 +24,12 @@ constexpr const char* kExecutable = "Quarn Launcher.exe";
 std::string bad_signature_text(LONG status) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    return std::string("no valid Authenticode signature (") + code +
+    return std::string("у файла нет действительной подписи Authenticode (") + code +
            "): " + win::system_message(static_cast<unsigned long>(status));
 }
 
 std::string wrong_publisher_text(const std::string& signer, const std::string& publisher) {
-    return "signed by \"" + signer + "\", not by the launcher's publisher \"" + publisher + "\"";
+    return "файл подписан «" + signer + "», а не издателем лаунчера «" + publisher + "»";
 }
 
 // The subject name of the certificate that signed the file, from the state of a successful verification.
