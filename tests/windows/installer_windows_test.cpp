@@ -40,7 +40,9 @@ TEST(InstallerWindows, UnsignedFilesAreRefusedAndNeverRun) {
     FakeInstaller unsigned_exe(L"QuarnLauncherSetup.exe", L"0");
     auto reason = verify_installer(unsigned_exe.path);
     ASSERT_TRUE(reason.has_value());
-    EXPECT_NE(reason->find("Authenticode"), std::string::npos) << *reason;
+    // A build without a publisher updates nothing, and says so rather than blaming the file.
+    if (std::string(QUARN_WINDOWS_PUBLISHER).empty()) EXPECT_EQ(*reason, kNoInstallerPublisherReason);
+    else EXPECT_NE(reason->find("Authenticode"), std::string::npos) << *reason;
 
     auto run = run_installer(unsigned_exe.path);
     ASSERT_TRUE(run.refused.has_value());
