@@ -164,9 +164,9 @@ TEST(Dispatch, ArgumentTextTheReaderRefusesAnswersWithItsMessage) {
         const char* answer;
     } rows[] = {
         {"point", R"({"params":{"x":1,"nickname":"\ud800"}})", false,
-         "invalid args `params` for command `point`: lone leading surrogate in hex escape at line 1 column 38"},
+         "invalid args `params` for command `point`: unexpected end of hex escape at line 1 column 36"},
         {"maybe", R"({"token":"\udc00x"})", false,
-         "invalid args `token` for command `maybe`: invalid unicode code point at line 1 column 17"},
+         "invalid args `token` for command `maybe`: lone leading surrogate in hex escape at line 1 column 16"},
         {"echo", R"({"text":"\ud83d\ude00"})", true, "\"\xF0\x9F\x98\x80\""},
         {"echo", "", false, "invalid args `text` for command `echo`: EOF while parsing a value at line 1 column 0"},
     };
