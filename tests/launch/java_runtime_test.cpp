@@ -226,13 +226,15 @@ TEST(JavaRuntime, LinksAreMadeWhereTheyStayInsideTheRuntime) {
     // each of these stays inside as text, yet through the links before it the chain climbs out of the data
     // folder: nothing below a link the manifest makes is made
     m.entry("lib/a/b", {{"type", "link"}, {"target", ".."}});
-    for (const char* hop : {"lib/a/b/c", "lib/a/b/c/d", "lib/a/b/c/d/e", "lib/a/b/c/d/e/f"})
-        m.entry(hop, {{"type", "link"}, {"target", ".."}});
-    m.file("lib/a/b/c/d/e/f/evil.txt", "evil");
     test::write_file(f.runtime_file("lib/stale"), "stale");
-
     ASSERT_TRUE(f.provision().has_value());
-    ASSERT_TRUE(f.provision().has_value()) << "a second run finds the first run's links on disk";
+    // one more hop a run, each finding the last on disk, and then a file at the end of the chain
+    for (const char* hop : {"lib/a/b/c", "lib/a/b/c/d", "lib/a/b/c/d/e", "lib/a/b/c/d/e/f"}) {
+        m.entry(hop, {{"type", "link"}, {"target", ".."}});
+        ASSERT_TRUE(f.provision().has_value());
+    }
+    m.file("lib/a/b/c/d/e/f/evil.txt", "evil");
+    ASSERT_TRUE(f.provision().has_value());
     EXPECT_TRUE(java_runtime_ready()) << "refused links do not count against the runtime";
     EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/a/b")), "..");
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file("lib/a/c"))));
