@@ -138,6 +138,11 @@ TEST_F(SelfUpdate, InstallerFailuresAndMissingFiles) {
     write_file(outside, *sign_installer(script("exit 0"), key.private_pem));
     EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", outside}})["err"],
               "path outside the launcher folder: " + outside);
+    // A folder in place of the installer: the system's own answer, not the C++ library's
+    fs::create_directories(env.data() / "temp" / "setup.d");
+    const std::string folder = env.data().string() + "\\temp\\setup.d";
+    EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", folder}})["err"],
+              "Инсталлятор не прошёл проверку подлинности: Is a directory");
     EXPECT_FALSE(fs::exists(marker));
 
     write_signed(script("exit 3"), key.private_pem);
