@@ -28,7 +28,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPollEvery = std::chrono::milliseconds(4);
+// Often enough to time a frame, seldom enough to leave the measured program its share of a busy machine.
+constexpr auto kPollEvery = std::chrono::milliseconds(10);
 constexpr long kTextPixels = 200;  // a word or two of light text
 constexpr int kPageText = 0xA0;    // the page's text, #E0E0E0
 constexpr int kDimmedText = 0x60;  // the console's text, #E0E0E0 at 80 %, thin glyphs of a small font
