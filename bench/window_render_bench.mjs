@@ -13,8 +13,8 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import {
-  consoleLineRects, kWindowTitle, pageActions, processTreeCpu, processTreeRss, signInAndInstall, sleep,
-  startWebDriver, waitFor, webDriverRequest, windowGeometry,
+  consoleLineRects, kWindowTitle, openSession, processTreeCpu, processTreeRss, signInAndInstall, sleep,
+  startWebDriver, waitFor, windowGeometry,
 } from "../tests/support/window_driver.mjs";
 
 function option(name, fallback) {
@@ -96,7 +96,7 @@ async function consolePainted(run, since) {
 let openbox;
 let stack;
 let web;
-let session;
+let page;
 const running = new Set();
 try {
   openbox = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
@@ -131,12 +131,7 @@ try {
 
   // ---- the launcher driven by WebKitWebDriver ----
   web = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata-driven"), FAKE_GAME_LINES: String(floodLines) });
-  const created = await webDriverRequest(web.url, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  const page = pageActions(web.url, session);
-  await page.inSession("POST", "/timeouts", { script: 60000, pageLoad: 10000 });
+  page = await openSession(web.url, launcher, { script: 60000, pageLoad: 10000 });
   await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
   await sleep(kSettleMs);
 
@@ -215,7 +210,7 @@ try {
   console.log(`console opening on 500       ${opening.map(painted).join("; ")}`);
 } finally {
   for (const pid of running) await stop(pid);
-  if (session) await webDriverRequest(web.url, "DELETE", `/session/${session}`).catch(() => {});
+  await page?.end();
   web?.driver.kill();
   stack?.stdin.end();
   openbox?.kill();
