@@ -9,7 +9,9 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { grabWindow as grab, openSession, signInAndInstall, sleep, startWebDriver, waitFor } from "../support/window_driver.mjs";
+import {
+  consoleLinesOnScreen, grabWindow as grab, openSession, signInAndInstall, sleep, startWebDriver, waitFor,
+} from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
@@ -58,7 +60,18 @@ describe("playing in the window", () => {
     assert.ok(!shown.join("\n").includes(info.account.password));
     const agentCopy = path.join(tmp, "appdata/.quarn_launcher/tolm/Tolm.jar");
     assert.ok(fs.existsSync(agentCopy), "the agent jar is copied into the data folder");
-    await sleep(800);  // let the web view paint the newest lines before the grab
+    // Every line in view shows its text on the screen, not only in the page: a renderer that loses tiles leaves
+    // lines blank that the page holds.
+    await waitFor("the game's last line", async () => (await lines()).includes("last line without end"), 30000);
+    await waitFor("the log at its end", () => run(`const l = document.querySelector('[data-testid=console-log]');
+      return l.scrollTop + l.clientHeight >= l.scrollHeight - 1`));
+    let onScreen = [];
+    await waitFor("every console line in view painted", async () => {
+      onScreen = await consoleLinesOnScreen(run);
+      return onScreen.length >= 8 && onScreen.every((l) => l.pixels > 0);
+    }, 5000).catch(() => {});
     grabWindow("play-window-console.png");
+    assert.ok(onScreen.length >= 8, `lines in view: ${onScreen.length}`);
+    assert.deepEqual(onScreen.filter((l) => l.pixels === 0).map((l) => l.text), [], "console lines without text on the screen");
   });
 });

@@ -184,23 +184,96 @@ export function programPids(program) {
   return processes().filter((p) => p.program === program).map((p) => p.pid);
 }
 
-// Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
-// its web processes (all).
-export function processTreeRss(program) {
+// The processes of the program started from `program`: its own (own) and each with every process below it, its
+// web processes (all). `roots` names the program's processes by id instead.
+function processTrees(program, roots = null) {
   const children = new Map();
-  const roots = [];
+  const found = [];
   for (const { pid, parent, program: started } of processes()) {
     if (!children.has(parent)) children.set(parent, []);
     children.get(parent).push(pid);
-    if (started === program) roots.push(pid);
+    if (!roots && started === program) found.push(pid);
   }
-  const rss = (pid) => {
-    try {
-      return Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
-    } catch {
-      return 0;  // gone meanwhile
-    }
-  };
-  const tree = (pid) => rss(pid) + (children.get(pid) ?? []).reduce((sum, child) => sum + tree(child), 0);
-  return { own: roots.reduce((sum, pid) => sum + rss(pid), 0), all: roots.reduce((sum, pid) => sum + tree(pid), 0) };
+  const below = (pid) => [pid, ...(children.get(pid) ?? []).flatMap(below)];
+  const own = roots ?? found;
+  return { own, all: own.flatMap(below) };
+}
+
+function readProc(pid, file) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/${file}`, "utf8");
+  } catch {
+    return "";  // gone meanwhile
+  }
+}
+
+const rss = (pid) => Number(/VmRSS:\s+(\d+) kB/.exec(readProc(pid, "status"))?.[1] ?? 0) * 1024;
+// User and system time in clock ticks (100 a second on Linux).
+const cpuTicks = (pid) => {
+  const fields = readProc(pid, "stat").split(") ")[1]?.split(" ");
+  return fields ? Number(fields[11]) + Number(fields[12]) : 0;
+};
+const sum = (pids, of) => pids.reduce((total, pid) => total + of(pid), 0);
+
+// Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
+// its web processes (all). `pids` names the program's processes instead.
+export function processTreeRss(program, pids = null) {
+  const trees = processTrees(program, pids);
+  return { own: sum(trees.own, rss), all: sum(trees.all, rss) };
+}
+
+// The share of one core that the program's process tree used over `ms` milliseconds (1 = a whole core).
+export async function processTreeCpu(program, ms, pids = null) {
+  const before = processTrees(program, pids);
+  const ticks = new Map(before.all.map((pid) => [pid, cpuTicks(pid)]));
+  const started = performance.now();
+  await sleep(ms);
+  const after = processTrees(program, pids).all;
+  const elapsed = (performance.now() - started) / 1000;
+  // A process that started meanwhile counts from its start.
+  const used = after.reduce((total, pid) => total + cpuTicks(pid) - (ticks.get(pid) ?? 0), 0);
+  return used / 100 / elapsed;
+}
+
+// The X screen's pixels in the given rectangles of screen coordinates, as one RGB buffer per rectangle.
+export function screenPixels(rects) {
+  const { width, height } = screenSize();
+  const raw = execFileSync("import", ["-window", "root", "-depth", "8", "rgb:-"], { maxBuffer: width * height * 3 + 1024 });
+  return rects.map((r) => {
+    const x0 = Math.max(0, Math.floor(r.x)), y0 = Math.max(0, Math.floor(r.y));
+    const x1 = Math.min(width, Math.ceil(r.x + r.width)), y1 = Math.min(height, Math.ceil(r.y + r.height));
+    const out = Buffer.alloc(Math.max(0, x1 - x0) * Math.max(0, y1 - y0) * 3);
+    for (let y = y0; y < y1; y += 1) raw.copy(out, (y - y0) * (x1 - x0) * 3, (y * width + x0) * 3, (y * width + x1) * 3);
+    return out;
+  });
+}
+
+// How many pixels of an RGB buffer are text on the page's dark surfaces: light enough that no background of the
+// page (at most #2A2A3A under a shade) comes near them.
+export function textPixels(rgb) {
+  let n = 0;
+  for (let i = 0; i + 2 < rgb.length; i += 3) if (rgb[i] + rgb[i + 1] + rgb[i + 2] > 3 * 0x60) n += 1;
+  return n;
+}
+
+// The console's lines wholly in view, each with its text and the rectangle of its text in window coordinates.
+export function consoleLineRects(run) {
+  return run(`const log = document.querySelector('[data-testid=console-log]').getBoundingClientRect();
+    return [...document.querySelectorAll('[data-testid=console-line]')].flatMap((e) => {
+      const r = e.getBoundingClientRect();
+      if (r.top < log.top || r.bottom > log.bottom || !e.textContent.trim()) return [];
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      const t = range.getBoundingClientRect();
+      return [{ text: e.textContent, x: t.left, y: r.top, width: Math.max(1, t.width), height: r.height }];
+    })`);
+}
+
+// The console's lines in view, each with its text and how many text pixels the screen shows in its rectangle.
+// The page fills the window from its top left corner.
+export async function consoleLinesOnScreen(run, title = kWindowTitle) {
+  const lines = await consoleLineRects(run);
+  const g = windowGeometry(title);
+  const grabbed = screenPixels(lines.map((l) => ({ ...l, x: l.x + g.x, y: l.y + g.y })));
+  return lines.map((l, i) => ({ text: l.text, pixels: textPixels(grabbed[i]) }));
 }

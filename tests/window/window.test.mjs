@@ -319,11 +319,13 @@ describe("the window", () => {
   });
 
   test("shows the page background and is kept as a screenshot", async () => {
-    const png = Buffer.from(await inSession("GET", "/screenshot"), "base64");
-    fs.writeFileSync(path.join(artifacts, "window.png"), png);
-    assert.equal(png.subarray(1, 4).toString(), "PNG");
-    // A corner pixel of the whole screen grab is the window's background #0A0A0F.
+    // Grabbed from the X screen: WebKit's own snapshot never answers while the window draws without its DMA-BUF
+    // renderer, as it does on a machine without a GPU.
     const g = windowGeometry();
+    const shot = path.join(artifacts, "window.png");
+    execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, shot]);
+    assert.equal(fs.readFileSync(shot).subarray(1, 4).toString(), "PNG");
+    // A corner pixel of the whole screen grab is the window's background #0A0A0F.
     const pixel = execFileSync(
       "import",
       ["-window", "root", "-crop", `1x1+${g.x + 640}+${g.y + 790}`, "-depth", "8", "txt:-"],

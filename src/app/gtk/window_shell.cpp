@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "app/bridge_rules.hpp"
 #include "app/page_delivery.hpp"
+#include "app/window_drawing.hpp"
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_text.hpp"
@@ -116,6 +118,7 @@ struct WindowShell::State {
     Press press;
     int exit_code = 0;
     std::shared_ptr<PageDelivery> delivery;
+    WindowDrawing drawing = WindowDrawing::accelerated;
 
     // ---- window ----
 
@@ -364,6 +367,13 @@ Result<void> State::create_window() {
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
+    if (drawing == WindowDrawing::software) {
+        // The page drops its blurs and entrance animations, the dearest things to draw without a GPU.
+        WebKitUserScript* mode = webkit_user_script_new(kSoftwareDrawingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, mode);
+        webkit_user_script_unref(mode);
+    }
     g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                      G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
@@ -471,9 +481,13 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
 // ---- shell ----
 
 Result<std::shared_ptr<WindowShell>> WindowShell::build(const AppConfig& config, ShellOptions options) {
+    WindowDrawing drawing = choose_window_drawing(read_graphics_facts());
+    // Without a GPU the web view's DMA-BUF renderer draws through an emulated GL: lines stay blank and a blinking
+    // caret takes a core. WebKit reads this before its first view; a player's own setting is left as it is.
+    if (drawing == WindowDrawing::software) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (gtk_init_check failed)");
     std::shared_ptr<WindowShell> shell(new WindowShell());
-    shell->state_ = std::make_unique<State>(State{.config = config, .options = std::move(options)});
+    shell->state_ = std::make_unique<State>(State{.config = config, .options = std::move(options), .drawing = drawing});
     State& s = *shell->state_;
     s.self = shell;
     s.start_delivery();

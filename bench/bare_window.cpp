@@ -1,0 +1,32 @@
+// The reference for the window benchmark: the least a WebKitGTK program does to show a page, with the web view's
+// defaults. It shows a dark page with a line of text and a focused text field, under the title given as its
+// first argument.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace {
+
+constexpr const char* kPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><style>
+  body { margin: 0; background: #0a0a0f; color: #e0e0e0; font: 16px system-ui, sans-serif; }
+  h1 { margin: 48px; font-size: 28px; }
+  input { margin: 0 48px; padding: 8px; font-size: 16px; background: #14141d; color: #e0e0e0; border: 1px solid #2a2a3a; }
+</style></head>
+<body><h1>Bare WebKitGTK window</h1><input autofocus placeholder="a focused field"></body></html>)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "Bare WebKitGTK window");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+    GtkWidget* view = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(view);
+    gtk_main();
+    return 0;
+}
