@@ -17,9 +17,17 @@ const VARIANT = {
   icon: 'flex items-center justify-center border border-transparent text-quarn-text-muted hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text',
   dangerIcon:
     'flex items-center justify-center border border-transparent text-quarn-text-muted hover:border-quarn-error-30 hover:bg-quarn-error-20 hover:text-quarn-error',
+  // An icon over a picture: a frosted square that shows what lies behind.
+  overlayIcon:
+    'flex items-center justify-center border border-quarn-white-10 bg-quarn-shade-30 text-quarn-text-muted backdrop-blur-[4px] hover:border-quarn-text-muted hover:bg-quarn-surface-60 hover:text-quarn-text',
+  // An icon on a raised surface, beside the main button.
+  solidIcon:
+    'flex items-center justify-center border border-quarn-border bg-quarn-surface-light text-quarn-text-muted hover:border-quarn-text-muted hover:bg-quarn-border',
 } as const;
 
 export type ButtonVariant = keyof typeof VARIANT;
+
+const ICON_ONLY: ReadonlySet<ButtonVariant> = new Set(['icon', 'dangerIcon', 'overlayIcon', 'solidIcon']);
 
 const TEXT_SIZE = { sm: 'text-xs', md: 'text-sm' } as const;
 const DISABLED_OPACITY = { 50: 'disabled:opacity-50', 60: 'disabled:opacity-60' } as const;
@@ -41,10 +49,9 @@ function buttonClass({
   disabledOpacity = 50,
   className,
 }: Pick<ButtonProps, 'variant' | 'size' | 'pressable' | 'disabledOpacity' | 'className'>): string {
-  const iconOnly = variant === 'icon' || variant === 'dangerIcon';
   return [
     VARIANT[variant],
-    iconOnly ? null : TEXT_SIZE[size],
+    ICON_ONLY.has(variant) ? null : TEXT_SIZE[size],
     pressable ? 'transition-all duration-150 active:scale-95' : 'transition-colors duration-150',
     'disabled:cursor-not-allowed',
     DISABLED_OPACITY[disabledOpacity],

@@ -5,6 +5,7 @@ import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../
 import PackActionArea from '../../features/packs/PackActionArea';
 import Button from '../Button';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
+import Button from '../Button';
 
 const socialLinks = [
   { name: 'Telegram', href: projectLinks.telegram, icon: PaperPlaneIcon },
@@ -104,15 +105,9 @@ export default function ContentView() {
         </div>
         <div className="absolute right-6 top-6 flex gap-2">
           {socialLinks.map(({ name, href, icon: Icon }) => (
-            <button
-              type="button"
-              key={name}
-              title={name}
-              onClick={() => openLink(href)}
-              className="flex h-9 w-9 items-center justify-center rounded-xl border border-quarn-white-10 bg-quarn-shade-30 text-quarn-text-muted backdrop-blur-[4px] transition-colors duration-150 hover:border-quarn-text-muted hover:bg-quarn-surface-60 hover:text-quarn-text"
-            >
+            <Button variant="overlayIcon" key={name} title={name} onClick={() => openLink(href)} className="h-9 w-9 rounded-xl">
               <Icon size={20} />
-            </button>
+            </Button>
           ))}
         </div>
       </div>

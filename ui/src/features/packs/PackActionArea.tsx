@@ -12,6 +12,7 @@ import MainButton from './MainButton';
 import { MenuBackdrop, MenuPanel, PackMenuEntry, UpdateMenuEntry } from './PackMenus';
 import SelectiveBackupDialog from './SelectiveBackupDialog';
 import { statusText } from './statusText';
+import Button from '../../components/Button';
 
 const NO_STATE: PackState = {};
 
@@ -107,18 +108,18 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
           )}
         </div>
         <div className="relative">
-          <button
-            type="button"
+          <Button
+            variant="solidIcon"
             title={t.pack.menu}
             onClick={() => {
               setUpdateMenuOpen(false);
               setPackMenuOpen(!packMenuOpen);
             }}
-            className="flex h-12 w-12 items-center justify-center rounded-full border border-quarn-border bg-quarn-surface-light text-quarn-text-muted transition-colors duration-150 hover:border-quarn-text-muted hover:bg-quarn-border"
+            className="h-12 w-12 rounded-full"
             data-testid="pack-menu-button"
           >
             <MenuIcon size={20} />
-          </button>
+          </Button>
           {packMenuOpen && (
             <>
               <MenuBackdrop onClose={() => setPackMenuOpen(false)} />
