@@ -5,7 +5,6 @@ import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../
 import PackActionArea from '../../features/packs/PackActionArea';
 import Button from '../Button';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
-import Button from '../Button';
 
 const socialLinks = [
   { name: 'Telegram', href: projectLinks.telegram, icon: PaperPlaneIcon },
