@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "lib/data_dir.hpp"
+#include "lib/marker_file.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -21,5 +22,11 @@ std::filesystem::path instance_game_dir(std::string_view id) {
 }
 
 std::filesystem::path backup_dir(std::string_view id) { return launcher_data_dir() / "backups" / path_from_text(id); }
+
+std::filesystem::path unfinished_instance_marker(std::string_view id) {
+    return launcher_data_dir() / "instances-unfinished" / path_from_text(id);
+}
+
+bool instance_unfinished(std::string_view id) { return has_marker(unfinished_instance_marker(id)); }
 
 }  // namespace quarn

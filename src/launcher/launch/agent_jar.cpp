@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "lib/data_dir.hpp"
+#include "platform/file_copy.hpp"
 #include "platform/environment.hpp"
 
 namespace quarn {
@@ -33,8 +34,8 @@ fs::path temporary_beside(const fs::path& target) {
 
 Result<void> copy_through_temporary(const fs::path& source, const fs::path& target) {
     auto temporary = temporary_beside(target);
-    std::error_code ec;
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    // The system's own copy errors: a full disk reads as such, not as a generic input/output error.
+    std::error_code ec = copy_file_replacing(source, temporary);
     if (!ec) fs::rename(temporary, target, ec);
     if (ec) {
         std::error_code ignored;
