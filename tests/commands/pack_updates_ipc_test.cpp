@@ -2,6 +2,7 @@
 // with a fault at each step: the archive server failing, the backend killed, the disk full. After each, the
 // launcher is started again and the flow the page then offers is run; every player file must be back.
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,16 @@ using test::write_file;
 using Files = std::map<std::string, std::string>;
 
 constexpr int kRegionFiles = 2000;
-constexpr std::size_t kHdBytes = 24u << 20;
+constexpr std::size_t kHdBytes = 32u << 20;
 const std::string kHdEntry = "minecraft/resourcepacks/Quarn-HD.zip";
 
 // What the player made: many small region files, so that every step takes long enough to be cut.
 Files player_files() {
     Files files;
     for (int i = 0; i < kRegionFiles; ++i)
-        files[fmt::format("saves/World/region/r.{}.0.mca", i)] = fmt::format("{:1024}", i);
+        files[fmt::format("saves/World/region/r.{}.0.mca", i)] = fmt::format("{:5000}", i);
+    // and a few large ones
+    for (int i = 0; i < 6; ++i) files[fmt::format("saves/World/DIM-1/region/r.{}.0.mca", i)] = std::string((1u << 20) + 1000, char('a' + i));
     files["saves/World/level.dat"] = "level";
     files["options.txt"] = "fov:90";
     files["screenshots/first.png"] = "png";
@@ -83,6 +86,13 @@ public:
     bool mounted() const { return mounted_; }
     void resize(const std::string& size) {
         ASSERT_EQ(::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()), 0) << size;
+    }
+    // Leaves `free_kib` free beside what is written now.
+    void leave_free(std::size_t free_kib) {
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(at_.c_str(), &st), 0);
+        std::size_t used_kib = (st.f_blocks - st.f_bfree) * st.f_frsize / 1024;
+        resize(std::to_string(used_kib + free_kib) + "k");
     }
 
 private:
@@ -228,11 +238,14 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
     if (row.fault == Fault::full_disk) {
         disk.emplace(appdata);
         if (!disk->mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (root and CAP_SYS_ADMIN needed)";
-        // Room for the instance and the player's files once (each small file takes a page), not twice; or,
-        // at the extraction, for the backup and the player's files but not the new version's large entry.
-        disk->resize(std::string(row.step) == "backup_instance" ? "12m" : "26m");
+        disk->resize("160m");
     }
     install_version_one();
+    if (disk) {
+        // Room for a part of the backup; or, at the extraction, for the backup but not for the new version's
+        // large entry.
+        disk->leave_free(std::string(row.step) == "backup_instance" ? 2460 : 26 * 1024);
+    }
     PackServer server(dir.path());
     server.fault = row.fault;
     server.failing = true;
