@@ -1,11 +1,8 @@
 #include "lib/instance_dirs.hpp"
 
 #include "lib/data_dir.hpp"
-<<<<<<< HEAD
 #include "lib/marker_file.hpp"
-=======
 #include "lib/path_rules.hpp"
->>>>>>> main
 #include "platform/path_text.hpp"
 
 namespace quarn {

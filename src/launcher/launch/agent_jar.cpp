@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "lib/data_dir.hpp"
-<<<<<<< HEAD
-#include "platform/file_copy.hpp"
-=======
 #include "lib/os_error.hpp"
 #include "lib/part_file.hpp"
 #include "lib/path_rules.hpp"
->>>>>>> main
 #include "platform/environment.hpp"
 
 namespace quarn {
@@ -29,16 +25,6 @@ constexpr const char* kNotFoundText = "{} not found. Reinstall the launcher (the
 // The start-up hook and a launch may copy at the same time: each PartFile has a name of its own, and one that
 // fails removes what it wrote.
 Result<void> copy_through_temporary(const fs::path& source, const fs::path& target) {
-<<<<<<< HEAD
-    auto temporary = temporary_beside(target);
-    // The system's own copy errors: a full disk reads as such, not as a generic input/output error.
-    std::error_code ec = copy_file_replacing(source, temporary);
-    if (!ec) fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return make_error(fmt::format(kCopyFailedText, ec.message()));
-=======
     auto failed = [](std::error_code ec) { return make_error(fmt::format(kCopyFailedText, os_error_text(ec))); };
     auto read_error = [] { return std::error_code(errno ? errno : EIO, std::generic_category()); };
     std::ifstream in(source, std::ios::binary);
@@ -52,7 +38,6 @@ Result<void> copy_through_temporary(const fs::path& source, const fs::path& targ
         if (in.bad()) return failed(read_error());
         if (auto ec = part.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount()))))
             return failed(ec);
->>>>>>> main
     }
     if (auto ec = part.commit(false)) return failed(ec);
     return {};
