@@ -32,7 +32,8 @@ fs::path unrestored_marker(std::string_view id) {
 
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 
-bool path_exists(const fs::path& path) {
+// Anything at the path, a link itself included.
+bool entry_exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
@@ -64,7 +65,7 @@ FlowSteps& flow_steps() {
 // A swap cut between its two renames leaves the previous backup aside: it is put back first.
 Result<void> recover_backup(std::string_view id) {
     auto target = backup_dir(id), retired = retired_dir(id);
-    if (path_exists(target) || !path_exists(retired)) return {};
+    if (entry_exists(target) || !entry_exists(retired)) return {};
     std::error_code ec;
     fs::rename(retired, target, ec);
     if (ec) return os_error(ec);
@@ -98,7 +99,7 @@ std::uint64_t count_top_level(const fs::path& folder) {
 // game folder now holds at most a new version's files. It is kept, and the flow restores it.
 std::optional<std::uint64_t> keep_unrestored(std::string_view id) {
     if (!has_marker(unrestored_marker(id))) return std::nullopt;
-    if (!path_exists(backup_dir(id))) {
+    if (!entry_exists(backup_dir(id))) {
         clear_marker(unrestored_marker(id));  // the backup went by hand: nothing is owed
         return std::nullopt;
     }
@@ -115,8 +116,8 @@ Result<void> swap_in(std::string_view id, const fs::path& staging) {
         return os_error(cause);
     };
     remove_tree(retired);
-    bool had_old = path_exists(target);
-    if (had_old && path_exists(retired)) {
+    bool had_old = entry_exists(target);
+    if (had_old && entry_exists(retired)) {
         // A leftover that cannot be removed (a file in use) never blocks a backup: the previous one, already
         // restored, goes instead.
         if (auto err = remove_tree(target)) return give_up(err);
@@ -164,7 +165,7 @@ Result<std::uint64_t> build_backup(std::string_view id, const std::function<Resu
 
 // With no game folder nothing is touched; a backup not restored yet is still the one the flow restores.
 std::optional<std::uint64_t> without_game_folder(std::string_view id) {
-    if (path_exists(instance_game_dir(id))) return std::nullopt;
+    if (entry_exists(instance_game_dir(id))) return std::nullopt;
     if (auto r = recover_backup(id); r) keep_unrestored(id);
     return std::uint64_t{0};
 }
@@ -221,7 +222,7 @@ Result<std::uint64_t> restore_backup(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     if (auto r = recover_backup(instance_id); !r) return r.error();
     auto backup = backup_dir(instance_id);
-    if (!path_exists(backup)) return std::uint64_t{0};
+    if (!entry_exists(backup)) return std::uint64_t{0};
     auto game = instance_game_dir(instance_id);
     std::error_code ec;
     fs::create_directories(game, ec);
