@@ -1,11 +1,17 @@
 #include "commands/backups.hpp"
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "lib/data_dir.hpp"
 #include "lib/instance_dirs.hpp"
+#include "lib/marker_file.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_copy.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -16,51 +22,152 @@ namespace {
 
 bool is_excluded(const std::string& name) { return name == "mmc-pack.json" || name == "mods"; }
 
-// Beside "backups", not inside it, so no instance id can name the folder where a backup is built.
+// Each beside "backups", not inside it, and each in a folder of its own, so no instance id can name the
+// folder or marker of another.
 fs::path staging_dir(std::string_view id) { return launcher_data_dir() / "backups-staging" / path_from_text(id); }
+fs::path retired_dir(std::string_view id) { return launcher_data_dir() / "backups-retired" / path_from_text(id); }
+fs::path unrestored_marker(std::string_view id) {
+    return launcher_data_dir() / "backups-unrestored" / path_from_text(id);
+}
 
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 
-// Builds a backup in a fresh staging folder with `fill` (which answers the count), then swaps it in. On
-// failure the staging folder is removed and the previous backup is untouched.
-Result<std::uint64_t> build_backup(std::string_view id, const std::function<Result<std::uint64_t>(const fs::path&)>& fill) {
-    auto staging = staging_dir(id);
+// Anything at the path, a link itself included.
+bool entry_exists(const fs::path& path) {
     std::error_code ec;
-    fs::remove_all(staging, ec);
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Where the page's update flow stands for each pack in this run: it backs up, deletes the instance, extracts
+// the new version, then restores the backup itself. A restart forgets it, as it should: the flow is over.
+enum class FlowStep { none, backed_up, deleted_after_backup };
+
+struct FlowSteps {
+    std::mutex mutex;
+    std::map<std::string, FlowStep, std::less<>> steps;
+
+    void set(std::string_view id, FlowStep step) {
+        std::lock_guard lock(mutex);
+        steps.insert_or_assign(std::string(id), step);
+    }
+    FlowStep get(std::string_view id) {
+        std::lock_guard lock(mutex);
+        auto it = steps.find(id);
+        return it == steps.end() ? FlowStep::none : it->second;
+    }
+};
+
+FlowSteps& flow_steps() {
+    static FlowSteps steps;
+    return steps;
+}
+
+// A swap cut between its two renames leaves the previous backup aside: it is put back first.
+Result<void> recover_backup(std::string_view id) {
+    auto target = backup_dir(id), retired = retired_dir(id);
+    if (entry_exists(target) || !entry_exists(retired)) return {};
+    std::error_code ec;
+    fs::rename(retired, target, ec);
+    if (ec) return os_error(ec);
+    return {};
+}
+
+// The top-level entries of `from` but the two excluded names, copied into `to`; the number copied.
+Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::directory_iterator it(from, ec);
+    if (ec) return os_error(ec);
+    std::uint64_t count = 0;
+    // Listing order, unsorted; an entry that cannot be read is skipped.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (is_excluded(path_to_text(it->path().filename()))) continue;
+        if (auto r = copy_recursive(it->path(), to / it->path().filename()); !r) return r.error();
+        ++count;
+    }
+    return count;
+}
+
+std::uint64_t count_top_level(const fs::path& folder) {
+    std::error_code ec;
+    std::uint64_t count = 0;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!is_excluded(path_to_text(it->path().filename()))) ++count;
+    return count;
+}
+
+// A backup that was never restored holds what the player had before an update that did not finish; the
+// game folder now holds at most a new version's files. It is kept, and the flow restores it.
+std::optional<std::uint64_t> keep_unrestored(std::string_view id) {
+    if (!has_marker(unrestored_marker(id))) return std::nullopt;
+    if (!entry_exists(backup_dir(id))) {
+        clear_marker(unrestored_marker(id));  // the backup went by hand: nothing is owed
+        return std::nullopt;
+    }
+    flow_steps().set(id, FlowStep::backed_up);
+    return count_top_level(backup_dir(id));
+}
+
+// Puts a complete staging folder in the place of the backup. Two renames, because a folder cannot be renamed
+// over a non-empty one: the old backup steps aside, the new one takes its place, then the old one goes.
+Result<void> swap_in(std::string_view id, const fs::path& staging) {
+    auto target = backup_dir(id), retired = retired_dir(id);
+    auto give_up = [&](const std::error_code& cause) -> Result<void> {
+        remove_tree(staging);
+        return os_error(cause);
+    };
+    remove_tree(retired);
+    bool had_old = entry_exists(target);
+    if (had_old && entry_exists(retired)) {
+        // A leftover that cannot be removed (a file in use) never blocks a backup: the previous one, already
+        // restored, goes instead.
+        if (auto err = remove_tree(target)) return give_up(err);
+        had_old = false;
+    } else if (had_old) {
+        std::error_code ec;
+        fs::create_directories(retired.parent_path(), ec);
+        if (!ec) fs::rename(target, retired, ec);
+        if (ec) return give_up(ec);
+    }
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (!ec) fs::rename(staging, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        if (had_old) fs::rename(retired, target, ignored);
+        return give_up(ec);
+    }
+    remove_tree(retired);
+    return {};
+}
+
+// Builds a backup in a fresh staging folder with `fill` (which answers the count), swaps it in and marks it
+// as not restored yet. On failure the staging folder is removed and the previous backup is untouched.
+Result<std::uint64_t> build_backup(std::string_view id, const std::function<Result<std::uint64_t>(const fs::path&)>& fill) {
+    if (auto r = recover_backup(id); !r) return r.error();
+    if (auto kept = keep_unrestored(id)) return *kept;
+    auto staging = staging_dir(id);
+    remove_tree(staging);
+    std::error_code ec;
     fs::create_directories(staging, ec);
     if (ec) return os_error(ec);
 
     auto count = fill(staging);
     if (!count) {
-        fs::remove_all(staging, ec);
+        remove_tree(staging);
         return count;
     }
-
-    // Two renames, because a folder cannot be renamed over a non-empty one: the old backup steps aside,
-    // the new one takes its place, then the old one is removed.
-    auto target = backup_dir(id);
-    auto retired = staging;
-    retired += ".old";
-    fs::remove_all(retired, ec);
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return os_error(ec);
-    bool had_old = fs::exists(fs::symlink_status(target, ec));
-    if (had_old) {
-        fs::rename(target, retired, ec);
-        if (ec) {
-            fs::remove_all(staging, ec);
-            return os_error(ec);
-        }
-    }
-    fs::rename(staging, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (had_old) fs::rename(retired, target, ignored);
-        fs::remove_all(staging, ignored);
-        return os_error(ec);
-    }
-    fs::remove_all(retired, ec);
+    if (auto swapped = swap_in(id, staging); !swapped) return swapped.error();
+    // Only now: until the backup stands complete in its place, the player's files are still in the instance.
+    if (auto err = set_marker(unrestored_marker(id))) return os_error(err);
+    flow_steps().set(id, FlowStep::backed_up);
     return count;
+}
+
+// With no game folder nothing is touched; a backup not restored yet is still the one the flow restores.
+std::optional<std::uint64_t> without_game_folder(std::string_view id) {
+    if (entry_exists(instance_game_dir(id))) return std::nullopt;
+    if (auto r = recover_backup(id); r) keep_unrestored(id);
+    return std::uint64_t{0};
 }
 
 }  // namespace
@@ -80,41 +187,23 @@ Result<void> copy_recursive(const fs::path& from, const fs::path& to) {
     }
     fs::create_directories(to.parent_path(), ec);
     if (ec) return os_error(ec);
-    // The file is replaced by hand: on Windows, libstdc++'s copy_file refuses overwrite_existing ("File exists").
-    if (fs::is_regular_file(fs::symlink_status(to, ec)) && !fs::remove(to, ec)) return os_error(ec);
-    fs::copy_file(from, to, ec);
-    if (ec) return os_error(ec);
+    if (auto err = copy_file_replacing(from, to)) return os_error(err);
     return {};
 }
 
 Result<std::uint64_t> backup_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    if (auto none = without_game_folder(instance_id)) return *none;
     auto game = instance_game_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(game, ec)) return std::uint64_t{0};
-    return build_backup(instance_id, [&](const fs::path& into) -> Result<std::uint64_t> {
-        std::error_code ec;
-        fs::directory_iterator it(game, ec);
-        if (ec) return os_error(ec);
-        std::uint64_t count = 0;
-        // Listing order, unsorted; an entry that cannot be read is skipped.
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            std::string name = path_to_text(it->path().filename());
-            if (is_excluded(name)) continue;
-            if (auto r = copy_recursive(it->path(), into / it->path().filename()); !r) return r.error();
-            ++count;
-        }
-        return count;
-    });
+    return build_backup(instance_id, [&](const fs::path& into) { return copy_top_level(game, into); });
 }
 
 Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::string> items) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     for (const auto& item : items)
         if (auto ok = check_item_name(item); !ok) return ok.error();
+    if (auto none = without_game_folder(instance_id)) return *none;
     auto game = instance_game_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(game, ec)) return std::uint64_t{0};
     return build_backup(instance_id, [&](const fs::path& into) -> Result<std::uint64_t> {
         std::uint64_t count = 0;
         for (const auto& item : items) {
@@ -131,22 +220,33 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
 
 Result<std::uint64_t> restore_backup(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    if (auto r = recover_backup(instance_id); !r) return r.error();
     auto backup = backup_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(backup, ec)) return std::uint64_t{0};
+    if (!entry_exists(backup)) return std::uint64_t{0};
     auto game = instance_game_dir(instance_id);
+    std::error_code ec;
     fs::create_directories(game, ec);
     if (ec) return os_error(ec);
-    fs::directory_iterator it(backup, ec);
-    if (ec) return os_error(ec);
-    std::uint64_t count = 0;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = path_to_text(it->path().filename());
-        if (is_excluded(name)) continue;
-        if (auto r = copy_recursive(it->path(), game / it->path().filename()); !r) return r.error();
-        ++count;
-    }
+    auto count = copy_top_level(backup, game);
+    if (!count) return count;
+    // The backup counts as restored only once every entry is back; until then any flow may run it again.
+    if (auto err = clear_marker(unrestored_marker(instance_id))) return os_error(err);
+    flow_steps().set(instance_id, FlowStep::none);
     return count;
+}
+
+void note_instance_deleted(std::string_view instance_id) {
+    bool in_update = flow_steps().get(instance_id) == FlowStep::backed_up;
+    flow_steps().set(instance_id, in_update ? FlowStep::deleted_after_backup : FlowStep::none);
+}
+
+Result<void> restore_unrestored_backup(std::string_view instance_id) {
+    bool update_restores = flow_steps().get(instance_id) == FlowStep::deleted_after_backup;
+    flow_steps().set(instance_id, FlowStep::none);
+    if (update_restores || !has_marker(unrestored_marker(instance_id))) return {};
+    auto restored = restore_backup(std::string(instance_id));
+    if (!restored) return restored.error();
+    return {};
 }
 
 }  // namespace quarn

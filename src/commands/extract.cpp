@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "commands/backups.hpp"
 #include "lib/instance_dirs.hpp"
+#include "lib/marker_file.hpp"
+#include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/zip_extract.hpp"
 #include "platform/path_text.hpp"
@@ -25,7 +28,13 @@ Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
 
     auto target = instance_dir(instance_id);
     if (!fs::exists(target, ec)) fs::create_directories(target, ec);  // a failure shows at the first write
+    // Until every entry is in place the instance is not installed, also after a kill or a full disk.
+    auto unfinished = unfinished_instance_marker(instance_id);
+    if (auto err = set_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
     if (auto done = extract_zip_to(*archive, target); !done) return make_error(fmt::format(kExtractFailed, done.error().text));
+    if (auto err = clear_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
+    // What an update that did not finish saved comes back before the pack counts as installed again.
+    if (auto restored = restore_unrestored_backup(instance_id); !restored) return restored.error();
     fs::remove(*archive, ec);
     return path_to_text(target);
 }

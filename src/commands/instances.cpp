@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/backups.hpp"
 #include "commands/stored_json.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
@@ -9,6 +10,7 @@
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_case.hpp"
 
@@ -56,7 +58,8 @@ Result<InstanceInfo> get_instance_info(std::string instance_id) {
     info.path = path_to_text(folder);
     // A file in place of the folder, or one that cannot be listed, counts as not installed.
     fs::directory_iterator it(folder, ec);
-    info.installed = !ec && it != fs::directory_iterator();
+    // Nor does one whose extraction or removal was cut short, whatever it holds.
+    info.installed = !ec && it != fs::directory_iterator() && !instance_unfinished(instance_id);
     return info;
 }
 
@@ -116,12 +119,12 @@ Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id
 
 Result<void> delete_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    note_instance_deleted(instance_id);
     auto folder = instance_dir(instance_id);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder, ec))) return {};
-    // remove_all never follows links: a link inside is removed as a link and its target left alone.
-    fs::remove_all(folder, ec);
-    if (ec) return make_error(os_error_text(ec));
+    // Links inside are removed as links, their targets left alone; read-only entries go too.
+    if (auto err = remove_tree(folder)) return make_error(os_error_text(err));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "lib/instance_dirs.hpp"
 
 #include "lib/data_dir.hpp"
+#include "lib/marker_file.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/path_text.hpp"
 
@@ -19,5 +20,11 @@ std::filesystem::path game_folder_of(const std::filesystem::path& instance_folde
 std::filesystem::path instance_game_dir(std::string_view id) { return game_folder_of(instance_dir(id)); }
 
 std::filesystem::path backup_dir(std::string_view id) { return launcher_data_dir() / "backups" / path_from_text(id); }
+
+std::filesystem::path unfinished_instance_marker(std::string_view id) {
+    return launcher_data_dir() / "instances-unfinished" / path_from_text(id);
+}
+
+bool instance_unfinished(std::string_view id) { return has_marker(unfinished_instance_marker(id)); }
 
 }  // namespace quarn

@@ -9,8 +9,8 @@
 #include <zip.h>
 
 #include "lib/os_error.hpp"
+#include "lib/part_file.hpp"
 #include "lib/zip_file_source.hpp"
-#include "platform/output_file.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 
@@ -109,12 +109,17 @@ Result<std::vector<RawName>> read_raw_names_of_file(const std::filesystem::path&
     return read_raw_names(in);
 }
 
+// Written beside its final name and renamed once whole, so a cut extraction never leaves a short file
+// where the game would read it.
 Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_path) {
     std::error_code ec;
+    // Told before anything is written, as opening the folder itself would tell it.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(out_path, ec)))
+        return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
     std::filesystem::create_directories(out_path.parent_path(), ec);
     if (ec) return make_error(os_error_text(ec));
-    OutputFile out;
-    if (auto err = out.create(out_path)) return make_error(os_error_text(err));
+    PartFile out(out_path);
+    if (auto err = out.open()) return make_error(os_error_text(err));
     std::array<char, kCopyBuffer> buffer;
     for (;;) {
         // libzip reports a CRC mismatch from the read that reaches the end of the data.
@@ -123,7 +128,7 @@ Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_pat
         if (n == 0) break;
         if (auto err = out.write({buffer.data(), static_cast<std::size_t>(n)})) return make_error(os_error_text(err));
     }
-    if (auto err = out.close()) return make_error(os_error_text(err));
+    if (auto err = out.commit(false)) return make_error(os_error_text(err));
     return {};
 }
 

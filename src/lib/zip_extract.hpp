@@ -36,10 +36,11 @@ struct RawName {
 Result<std::vector<RawName>> read_raw_names(std::istream& archive);
 
 // Unpacks every entry, in central-directory order, below `target`: names ending in `/` or `\` become folders,
-// the rest files (folders created on the way, existing files replaced). A name's "." and ".." are resolved as
-// text, so a link already in the target never decides where ".." leads. Checks each entry's CRC-32. Stops at
-// the first failure with its text ("unsafe zip entry path" for a refused name); what was unpacked before
-// stays. Never deletes anything, the archive included.
+// the rest files (folders created on the way, existing files replaced). Each file is written under a
+// temporary name beside its own and renamed once whole, so no entry stands at its name shorter than in the
+// archive. A name's "." and ".." are resolved as text, so a link already in the target never decides where
+// ".." leads. Checks each entry's CRC-32. Stops at the first failure with its text ("unsafe zip entry path"
+// for a refused name); what was unpacked before stays. Never deletes anything, the archive included.
 Result<void> extract_zip_to(const std::filesystem::path& archive, const std::filesystem::path& target);
 
 }  // namespace quarn

@@ -1,6 +1,7 @@
 #pragma once
-// Removing one file the way the page's delete asks: a link goes as the link (its target untouched), and a
-// read-only file goes too (Windows refuses to delete one until its read-only attribute is cleared).
+// Removing files and folder trees the way every removal of the launcher asks: a link goes as the link (its
+// target untouched), and read-only files and folders go too (Windows refuses to delete one until its
+// read-only attribute is cleared).
 
 #include <filesystem>
 #include <system_error>
@@ -10,5 +11,9 @@ namespace quarn {
 // Answers the system's error; a file that is not there gives std::errc::no_such_file_or_directory. A file
 // that still cannot be removed keeps its attributes.
 std::error_code remove_file(const std::filesystem::path& path);
+
+// Removes a file, a link or a folder with everything in it; nothing there is no error. Stops at the first
+// failure with the system's error; what was removed before it stays removed.
+std::error_code remove_tree(const std::filesystem::path& path);
 
 }  // namespace quarn

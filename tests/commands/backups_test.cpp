@@ -43,7 +43,8 @@ struct Backups : ::testing::Test {
 TEST_F(Backups, BackupCopiesAllButThePackFiles) {
     EXPECT_EQ(*backup_instance("pack"), 3u);
     EXPECT_EQ(tree(backup), "Mods/\nMods/b.txt=b\noptions.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
-    // a second backup replaces the first entirely
+    // once restored, a second backup replaces the first entirely
+    ASSERT_EQ(*restore_backup("pack"), 3u);
     fs::remove_all(game / "Mods");
     EXPECT_EQ(*backup_instance("pack"), 2u);
     EXPECT_EQ(tree(backup), "options.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
@@ -79,6 +80,7 @@ TEST_F(Backups, SelectedCopiesTheNamedEntriesInOrder) {
     write_file(backup / "old.txt", "old");
     EXPECT_EQ(*backup_selected("pack", {"saves", "mods", "mmc-pack.json", "missing", "options.txt", "options.txt"}), 3u);
     EXPECT_EQ(tree(backup), "options.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    ASSERT_EQ(*restore_backup("pack"), 2u);
     EXPECT_EQ(*backup_selected("pack", {}), 0u);
     EXPECT_EQ(tree(backup), "");
 }
@@ -107,6 +109,57 @@ TEST_F(Backups, RestoreMergesIntoTheNewGameFolder) {
     EXPECT_EQ(tree(game), "Mods/\nMods/b.txt=b\nmods/\nmods/new.jar=new\noptions.txt=opts\nsaves/\nsaves/World1/\n"
                           "saves/World1/level.dat=w1\nsaves/World2/\nsaves/World2/level.dat=w2\n");
     EXPECT_TRUE(fs::exists(backup / "options.txt"));  // the backup stays
+}
+
+TEST_F(Backups, ABackupNotRestoredYetIsNeverReplaced) {
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    std::string saved = tree(backup);
+    // what an update that did not finish left: the new version's files, none of the player's
+    fs::remove_all(env.data() / "instances" / "pack");
+    write_file(game / "options.txt", "new defaults");
+    EXPECT_EQ(*backup_instance("pack"), 3u);  // the kept backup's entries
+    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 3u);
+    fs::remove_all(env.data() / "instances" / "pack");
+    EXPECT_EQ(*backup_instance("pack"), 0u);
+    EXPECT_EQ(tree(backup), saved);
+
+    // a completed restore lets the next backup replace it
+    write_file(game / "options.txt", "new defaults");
+    ASSERT_EQ(*restore_backup("pack"), 3u);
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
+    write_file(game / "options.txt", "played since");
+    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 1u);
+    EXPECT_EQ(tree(backup), "options.txt=played since\n");
+}
+
+TEST_F(Backups, TheSwapAnswersItsRealCauseAndNoLeftoverBlocksIt) {
+    // leftovers of swaps killed half way, a read-only file among them, and one of an older layout
+    write_file(env.data() / "backups-retired" / "pack" / "saves" / "old.dat", "old");
+    fs::permissions(env.data() / "backups-retired" / "pack" / "saves" / "old.dat", fs::perms::owner_read);
+    write_file(env.data() / "backups-staging" / "pack.old" / "x", "x");
+    write_file(backup / "previous.txt", "previous");
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    EXPECT_EQ(tree(backup), "Mods/\nMods/b.txt=b\noptions.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    EXPECT_FALSE(fs::exists(env.data() / "backups-retired" / "pack"));
+    ASSERT_EQ(*restore_backup("pack"), 3u);
+
+    // the previous backup cannot step aside: the answer names why, and the previous backup stays
+    std::string previous = tree(backup);
+    fs::remove(env.data() / "backups-retired");
+    write_file(env.data() / "backups-retired", "a file where the folder belongs");
+    auto blocked = backup_instance("pack");
+    ASSERT_FALSE(blocked.has_value());
+    EXPECT_EQ(blocked.error().text, "Not a directory");
+    EXPECT_EQ(tree(backup), previous);
+    EXPECT_FALSE(fs::exists(env.data() / "backups-staging" / "pack"));
+
+    // a swap killed between its two renames: the previous backup is put back before anything else
+    fs::remove(env.data() / "backups-retired");
+    fs::create_directories(env.data() / "backups-retired");
+    fs::rename(backup, env.data() / "backups-retired" / "pack");
+    EXPECT_EQ(*restore_backup("pack"), 3u);
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
+    EXPECT_EQ(tree(backup), previous);
 }
 
 TEST_F(Backups, RestoreWithoutAGameFolderCreatesIt) {

@@ -299,6 +299,10 @@ TEST(LaunchThroughIpc, FailuresAnswerTheirTexts) {
         EXPECT_EQ(error(params({{"instanceId", id}})), "Instance not installed") << id;
 
     fs::create_directories(world.data / "instances" / "pack");
+    // an extraction that never completed installed nothing
+    test::write_file(world.data / "instances-unfinished" / "pack", "");
+    EXPECT_EQ(error(params({})), "Instance not installed");
+    fs::remove(world.data / "instances-unfinished" / "pack");
     const std::string not_signed_in = "Не выполнена авторизация. Войдите в аккаунт в лаунчере.";
     EXPECT_EQ(error(params({{"accessToken", nullptr}})), not_signed_in);
     EXPECT_EQ(error(params({{"username", ""}})), not_signed_in);

@@ -178,9 +178,13 @@ TEST(ZipExtract, ReportsDamagedArchivesAndData) {
     // a changed data byte is caught by the CRC-32 check when the data has been read
     auto zip = make_zip(dir / "crc.zip", {{"data.txt", "the original contents", true, true}});
     test::patch_bytes(zip, "original", "0riginal");
+    test::write_file(dir / "crc" / "data.txt", "the previous version");
     auto crc = extract_zip_to(zip, dir / "crc");
     ASSERT_FALSE(crc.has_value());
     EXPECT_EQ(crc.error().text, "CRC error");
+    // the entry was written beside its name: the file there is untouched, and nothing else is left
+    EXPECT_EQ(read_file(dir / "crc" / "data.txt"), "the previous version");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crc"), fs::directory_iterator()), 1);
 
     // the empty name is a file entry whose output path is the target folder itself
     auto unnamed = make_zip(dir / "unnamed.zip", {{"first.txt", "1"}, {"", "x"}});

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -140,6 +141,18 @@ void IpcClient::close_input() {
         ::close(in_fd_);
         in_fd_ = -1;
     }
+}
+
+bool IpcClient::kill_now(int id) {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    while (read_line(std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) {
+    }
+    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.contains("id") && l["id"] == id; });
 }
 
 int IpcClient::wait_exit(std::chrono::milliseconds timeout) {

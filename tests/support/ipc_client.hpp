@@ -42,6 +42,9 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     void close_input();
+    // Ends the host at once with SIGKILL, as a crash or the task manager would, and waits for it; answers
+    // whether the answer to `id` had arrived by then.
+    bool kill_now(int id);
     // Waits for the process to end and returns its exit code (-1 when ended by a signal or on time-out).
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

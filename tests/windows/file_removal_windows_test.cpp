@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/file_copy.hpp"
 #include "platform/windows/handle.hpp"
 #include "windows_test_support.hpp"
 
@@ -52,6 +53,38 @@ TEST(FileRemovalWindows, RemovesReadOnlyFilesAndLeavesWhatItCannotRemoveAsItWas)
         held = win::Handle();
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// What the launcher removes and replaces (an instance, a backup, files a restore copies over) may hold
+// read-only files and folders, as a game or an archive tool leaves them.
+TEST(FileRemovalWindows, TreesAndCopiesGetPastReadOnlyEntries) {
+    test::TempFolder folder;
+    auto tree = folder.path() / L"\u0441\u0431\u043e\u0440\u043a\u0430";
+    fs::create_directories(tree / L"saves" / L"World");
+    std::ofstream(tree / L"saves" / L"World" / L"level.dat") << "w";
+    std::ofstream(tree / L"options.txt") << "o";
+    for (auto path : {tree / L"options.txt", tree / L"saves" / L"World" / L"level.dat", tree / L"saves"})
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | GetFileAttributesW(path.c_str())));
+
+    auto from = folder.path() / L"new.txt";
+    std::ofstream(from) << "new";
+    auto copied = copy_file_replacing(from, tree / L"options.txt");
+    EXPECT_FALSE(copied) << copied.message();
+    std::ifstream in(tree / L"options.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    in.close();
+
+    {
+        // a file held open without delete sharing stops the removal with the system's error
+        win::Handle held(CreateFileW((tree / L"saves" / L"World" / L"level.dat").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(remove_tree(tree));
+    }
+    auto removed = remove_tree(tree);
+    EXPECT_FALSE(removed) << removed.message();
+    EXPECT_EQ(GetFileAttributesW(tree.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(remove_tree(tree));  // nothing there is no error
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     // A refused id names no instance: nothing is looked up for it.
     if (!is_plain_name(params.instance_id)) return make_error(kInstanceNotInstalled);
     auto instance = instance_dir(params.instance_id);
-    if (!path_exists(instance)) return make_error(kInstanceNotInstalled);
+    // An extraction that did not complete installed nothing.
+    if (!path_exists(instance) || instance_unfinished(params.instance_id)) return make_error(kInstanceNotInstalled);
 
     auto versions = read_pack_versions(instance);
     auto sign_in = check_sign_in(params);
