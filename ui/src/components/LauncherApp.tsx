@@ -2,13 +2,13 @@ import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { t } from '../texts';
-import AccountModal from './account/AccountModal';
+import AccountModal from '../features/account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
-import LauncherUpdateDialog from './update/LauncherUpdateDialog';
+import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
 import RenderBoundary from './RenderBoundary';
-import SettingsModal from './settings/SettingsModal';
-import SkinCustomizer from './skin/SkinCustomizer';
+import SettingsModal from '../features/settings/SettingsModal';
+import SkinCustomizer from '../features/skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
 

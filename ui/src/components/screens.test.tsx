@@ -4,9 +4,9 @@ import type { PackRecord } from '../api/types';
 import { useLauncherStore, type PackState } from '../store/useLauncherStore';
 import { installFake, pack } from '../test/fake';
 import ContentView from './content/ContentView';
-import MainButton from './pack/MainButton';
-import { statusText } from './pack/statusText';
-import { moveMaxMemory, moveMinMemory } from './settings/memory';
+import MainButton from '../features/packs/MainButton';
+import { statusText } from '../features/packs/statusText';
+import { moveMaxMemory, moveMinMemory } from '../features/settings/memory';
 import { installerFileName } from '../features/launcherUpdate/installerName';
 
 const P = pack('valley', '1.2.0') as PackRecord;

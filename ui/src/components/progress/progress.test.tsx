@@ -1,6 +1,6 @@
 import { render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { formatEta, formatSpeed } from './format';
+import { formatEta, formatSpeed } from '../../lib/progressFormat';
 import ProgressCard from './ProgressCard';
 import ProgressRing from './ProgressRing';
 

@@ -1,9 +1,9 @@
-import { dismissLauncherUpdate, runLauncherUpdate } from '../../features/launcherUpdate/updateFlow';
+import { dismissLauncherUpdate, runLauncherUpdate } from './updateFlow';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import Modal from '../dialog/Modal';
-import { RefreshIcon, WarningIcon } from '../icons';
-import ProgressRing from '../progress/ProgressRing';
+import Modal from '../../components/dialog/Modal';
+import { RefreshIcon, WarningIcon } from '../../components/icons';
+import ProgressRing from '../../components/progress/ProgressRing';
 
 export default function LauncherUpdateDialog() {
   const offer = useLauncherStore((s) => s.launcherUpdate);

@@ -1,8 +1,8 @@
 import { useState } from 'react';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import CloseButton from '../CloseButton';
-import Modal from '../dialog/Modal';
+import CloseButton from '../../components/CloseButton';
+import Modal from '../../components/dialog/Modal';
 import { moveMaxMemory, moveMinMemory } from './memory';
 
 export default function SettingsModal() {

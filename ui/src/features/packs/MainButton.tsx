@@ -1,7 +1,7 @@
 import type { PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../icons';
-import ProgressRing from '../progress/ProgressRing';
+import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../../components/icons';
+import ProgressRing from '../../components/progress/ProgressRing';
 
 // Above the update menu's click-away layer (level 40): a second press on ОБНОВИТЬ keeps the menu open.
 const BASE =

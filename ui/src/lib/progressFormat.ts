@@ -1,4 +1,4 @@
-import { t } from '../../texts';
+import { t } from '../texts';
 
 // Rounds to the nearest whole number, a half up (Math.round also rounds -0.5 up, which never occurs here).
 const roundHalfUp = (value: number) => Math.floor(value + 0.5);

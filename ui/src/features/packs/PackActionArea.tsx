@@ -1,12 +1,12 @@
 import { useState } from 'react';
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
-import { useBackupChoice } from '../../features/packs/backupChoice';
-import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from '../../features/packs/packFlows';
+import { useBackupChoice } from './backupChoice';
+import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import { BoxDownIcon, ClipboardCheckIcon, FolderIcon, MenuIcon, RefreshIcon, TrashIcon, WarningIcon } from '../icons';
-import ProgressCard, { type ProgressCardProps } from '../progress/ProgressCard';
+import { BoxDownIcon, ClipboardCheckIcon, FolderIcon, MenuIcon, RefreshIcon, TrashIcon, WarningIcon } from '../../components/icons';
+import ProgressCard, { type ProgressCardProps } from '../../components/progress/ProgressCard';
 import MainButton from './MainButton';
 import { MenuBackdrop, MenuPanel, PackMenuEntry, UpdateMenuEntry } from './PackMenus';
 import SelectiveBackupDialog from './SelectiveBackupDialog';

@@ -1,8 +1,8 @@
 import type { InstanceEntry } from '../../api/types';
 import { t } from '../../texts';
-import { DocumentIcon, FolderIcon } from '../icons';
-import Modal from '../dialog/Modal';
-import ProgressRing from '../progress/ProgressRing';
+import { DocumentIcon, FolderIcon } from '../../components/icons';
+import Modal from '../../components/dialog/Modal';
+import ProgressRing from '../../components/progress/ProgressRing';
 
 interface SelectiveBackupDialogProps {
   entries: InstanceEntry[];
