@@ -1,7 +1,8 @@
 import type { Account } from '../../store/useLauncherStore';
 import { t } from '../../texts';
+import Button from '../../components/Button';
 
-const actionClass = 'w-full rounded-lg border px-4 py-2 text-sm font-medium transition-colors duration-150';
+const actionClass = 'w-full rounded-lg px-4 py-2';
 
 // The signed-in account: its initial, name and id, and the two actions.
 export default function AccountCard({
@@ -31,22 +32,12 @@ export default function AccountCard({
           </div>
         </div>
       </div>
-      <button
-        type="button"
-        onClick={onCustomize}
-        className={`${actionClass} border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25`}
-        data-testid="customize-skin"
-      >
+      <Button variant="accentSoft" onClick={onCustomize} className={actionClass} data-testid="customize-skin">
         {t.account.customizeSkin}
-      </button>
-      <button
-        type="button"
-        onClick={onSignOut}
-        className={`${actionClass} border-quarn-error-30 bg-quarn-error-15 text-quarn-error hover:bg-quarn-error-25`}
-        data-testid="sign-out"
-      >
+      </Button>
+      <Button variant="dangerSoft" onClick={onSignOut} className={actionClass} data-testid="sign-out">
         {t.account.signOut}
-      </button>
+      </Button>
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { t } from '../../texts';
 import CloseButton from '../../components/CloseButton';
 import Modal from '../../components/dialog/Modal';
 import AccountCard from './AccountCard';
+import Button from '../../components/Button';
 
 const fieldClass =
   'w-full rounded-lg border border-quarn-border bg-quarn-dark px-3 py-2 text-sm text-quarn-text outline-none transition-colors duration-150 placeholder:text-quarn-placeholder focus:border-quarn-accent';
@@ -68,15 +69,15 @@ export default function AccountModal() {
               className={fieldClass}
               data-testid="password-field"
             />
-            <button
-              type="button"
+            <Button
+              variant="primary"
               disabled={!enabled}
               onClick={() => void signIn()}
-              className="w-full rounded-lg bg-quarn-accent px-4 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-not-allowed disabled:opacity-50"
+              className="w-full rounded-lg px-4 py-2"
               data-testid="sign-in-button"
             >
               {loggingIn ? t.account.signingIn : t.account.signIn}
-            </button>
+            </Button>
             {authError !== null && (
               <div className="whitespace-pre-line text-xs text-quarn-error" data-testid="auth-error">
                 {authError}

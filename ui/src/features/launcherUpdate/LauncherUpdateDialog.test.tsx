@@ -89,11 +89,20 @@ describe('the update dialog', () => {
     expect(fake.commands().filter((c) => c === 'download_file')).toHaveLength(2);
   });
 
-  it('"Позже" removes the offer', async () => {
-    const { fake, user } = start();
+  it.each([
+    { why: 'at once', refused: false, commands: [] },
+    { why: 'after a refused installer', refused: true, commands: ['get_launcher_dir', 'download_file', 'install_launcher_update'] },
+  ])('"Позже" removes the offer $why', async ({ refused, commands }) => {
+    const { fake, button, user } = start();
+    if (refused) {
+      await user.click(button());
+      await step(() => fake.release('download'));
+      await step(() => fake.refuse('install', 'Установка завершилась с ошибкой: Some(1603)'));
+      expect(screen.getByTestId('update-error').textContent).toBe('Установка завершилась с ошибкой: Some(1603)');
+    }
     await user.click(screen.getByTestId('update-later'));
     expect(useLauncherStore.getState().launcherUpdate).toBeNull();
     expect(screen.queryByTestId('update-dialog')).toBeNull();
-    expect(fake.calls).toEqual([]);
+    expect(fake.commands()).toEqual(commands);
   });
 });

@@ -4,6 +4,7 @@ import { t } from '../../texts';
 import Modal from '../../components/dialog/Modal';
 import { RefreshIcon, WarningIcon } from '../../components/icons';
 import ProgressRing from '../../components/progress/ProgressRing';
+import Button from '../../components/Button';
 
 export default function LauncherUpdateDialog() {
   const offer = useLauncherStore((s) => s.launcherUpdate);
@@ -42,11 +43,13 @@ export default function LauncherUpdateDialog() {
         </div>
       )}
       <div className="flex flex-col gap-2.5">
-        <button
-          type="button"
+        <Button
+          variant="primary"
+          pressable
+          disabledOpacity={60}
           onClick={() => void runLauncherUpdate()}
           disabled={busy}
-          className="flex items-center justify-center rounded-full bg-quarn-accent py-3 text-sm font-bold tracking-[0.05em] text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-60"
+          className="flex items-center justify-center rounded-full py-3 tracking-[0.05em]"
           data-testid="update-button"
         >
           {busy ? (
@@ -64,16 +67,16 @@ export default function LauncherUpdateDialog() {
               {t.update.updateLauncher}
             </span>
           )}
-        </button>
-        <button
-          type="button"
+        </Button>
+        <Button
+          variant="quiet"
           onClick={dismissLauncherUpdate}
           disabled={busy}
-          className="rounded-full py-3 text-sm font-semibold text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-white-5 hover:text-quarn-text disabled:cursor-not-allowed disabled:opacity-50"
+          className="rounded-full py-3 font-semibold"
           data-testid="update-later"
         >
           {t.update.later}
-        </button>
+        </Button>
       </div>
     </Modal>
   );

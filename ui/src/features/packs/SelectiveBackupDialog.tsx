@@ -3,6 +3,7 @@ import { t } from '../../texts';
 import { DocumentIcon, FolderIcon } from '../../components/icons';
 import Modal from '../../components/dialog/Modal';
 import ProgressRing from '../../components/progress/ProgressRing';
+import Button from '../../components/Button';
 
 interface SelectiveBackupDialogProps {
   entries: InstanceEntry[];
@@ -87,22 +88,12 @@ export default function SelectiveBackupDialog({
           {t.pack.selectAll}
         </button>
         <div className="flex items-center gap-2">
-          <button
-            type="button"
-            onClick={onCancel}
-            data-testid="selective-cancel"
-            className="rounded-full px-4 py-2 text-sm text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-white-5 hover:text-quarn-text"
-          >
+          <Button variant="quiet" onClick={onCancel} data-testid="selective-cancel" className="rounded-full px-4 py-2">
             {t.pack.cancel}
-          </button>
-          <button
-            type="button"
-            onClick={onUpdate}
-            disabled={updateDisabled}
-            className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-all duration-150 hover:bg-quarn-accent-hover active:scale-95 disabled:cursor-not-allowed disabled:opacity-50"
-          >
+          </Button>
+          <Button variant="primary" pressable onClick={onUpdate} disabled={updateDisabled} className="rounded-full px-5 py-2">
             {t.pack.updateButton}
-          </button>
+          </Button>
         </div>
       </div>
     </Modal>

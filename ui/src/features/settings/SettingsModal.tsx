@@ -4,6 +4,7 @@ import { t } from '../../texts';
 import CloseButton from '../../components/CloseButton';
 import Modal from '../../components/dialog/Modal';
 import { moveMaxMemory, moveMinMemory } from './memory';
+import Button from '../../components/Button';
 
 export default function SettingsModal() {
   const setShowSettings = useLauncherStore((s) => s.setShowSettings);
@@ -91,21 +92,17 @@ export default function SettingsModal() {
         </label>
       </div>
       <div className="flex gap-3 pt-1">
-        <button
-          type="button"
-          onClick={close}
-          className="flex-1 rounded-xl border border-quarn-border px-4 py-2.5 text-sm font-medium text-quarn-text-muted transition-colors duration-150 hover:border-quarn-text-muted hover:text-quarn-text"
-        >
+        <Button variant="secondary" onClick={close} className="flex-1 rounded-xl px-4 py-2.5">
           {t.settings.cancel}
-        </button>
-        <button
-          type="button"
+        </Button>
+        <Button
+          variant="primary"
           onClick={save}
-          className="flex-1 rounded-xl border border-quarn-accent bg-quarn-accent px-4 py-2.5 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover"
+          className="flex-1 rounded-xl border border-quarn-accent px-4 py-2.5"
           data-testid="settings-save"
         >
           {t.settings.save}
-        </button>
+        </Button>
       </div>
       <div className="pt-3 text-center text-xs text-quarn-text-muted">{t.settings.footer}</div>
     </Modal>

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeBackend } from '../../../test-support/fakeBackend';
 import { installFake, settle } from '../../test/fake';
+import { bytesOf, dataUrl, png } from '../../test/images';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { defaultSkin } from './defaultSkin';
 import SkinCustomizer from './SkinCustomizer';
@@ -20,20 +21,12 @@ vi.mock('./skinViewer', () => ({
 }));
 vi.mock('./imageFiles', async (original) => ({
   ...(await original<typeof import('./imageFiles')>()),
-  readImageSize: async (address: string) => {
-    const text = atob(address.slice(address.indexOf(',') + 1));
-    const size = /^(\d+)x(\d+)/.exec(text);
-    if (!size) throw new Error('Не удалось прочитать картинку');
-    return { width: Number(size[1]), height: Number(size[2]) };
-  },
+  readImageSize: (await import('../../test/images')).readImageSizeFromText,
 }));
 
 const account = { name: 'steve', id: 'uuid-1', accessToken: 'at-1', clientToken: 'ct-1' };
 const SKIN_URL = 'http://127.0.0.1:1/textures/aa';
 const CAPE_URL = 'http://127.0.0.1:1/textures/bb';
-const png = (text: string, name = 'skin.png', type = 'image/png') => new File([text], name, { type });
-const bytesOf = (text: string) => [...new TextEncoder().encode(text)];
-const dataUrl = (text: string) => `data:image/png;base64,${btoa(text)}`;
 const lastSkin = () => viewer.events.filter((e) => e.startsWith('skin ')).at(-1);
 
 beforeEach(() => {
@@ -44,6 +37,7 @@ beforeEach(() => {
 function start(textures: unknown = { skinUrl: null, capeUrl: null, skinModel: null }) {
   const fake = installFake();
   shownFake = fake;
+  uploadsSeen = 0;
   fake.handle('fetch_player_textures', () => textures);
   fake.handle('upload_skin', () => null);
   fake.handle('upload_cape', () => null);
@@ -54,14 +48,16 @@ function start(textures: unknown = { skinUrl: null, capeUrl: null, skinModel: nu
 }
 
 // The file reader answers on tasks of its own, so on a busy machine a count of turns is not enough: wait until the
-// chosen file has gone to the server, or the attempt has ended and freed the buttons.
+// chosen file has gone to the server, or the attempt has ended and freed the buttons. The uploads are counted from
+// the end of the last wait, as a quick reader may have sent the file before this wait begins.
 let shownFake: FakeBackend;
+let uploadsSeen = 0;
 async function uploadEnded() {
   const uploads = () => shownFake.calls.filter((c) => c.cmd.startsWith('upload_')).length;
-  const before = uploads();
   await act(() => settle(40));
-  await waitFor(() => expect(uploads() > before || screen.getByTestId('change-cape').matches(':enabled')).toBe(true));
+  await waitFor(() => expect(uploads() > uploadsSeen || screen.getByTestId('change-cape').matches(':enabled')).toBe(true));
   await act(() => settle(40));
+  uploadsSeen = uploads();
 }
 
 async function chooseSkin(user: ReturnType<typeof userEvent.setup>, model: 'classic' | 'slim', file: File | null) {

@@ -1,69 +1,25 @@
-import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
-import { launcherApi } from '../../api/launcherApi';
-import { errorText } from '../../lib/errorText';
-import { useLauncherStore, type Account } from '../../store/useLauncherStore';
+import { useEffect, useRef, useState } from 'react';
+import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
+import Button from '../../components/Button';
 import CloseButton from '../../components/CloseButton';
 import Modal from '../../components/dialog/Modal';
 import { defaultSkin } from './defaultSkin';
-import { readFileAsDataUrl, readFileBytes, readImageSize } from './imageFiles';
 import ModelMenu from './ModelMenu';
 import { createPlayerViewer, type PlayerViewer } from './skinViewer';
-import {
-  isPngFile,
-  modelFromServer,
-  sizeProblem,
-  skinUploadRequest,
-  uploadedText,
-  viewerModel,
-  type SkinModel,
-  type TextureKind,
-} from './skinRules';
+import { viewerModel, type SkinModel } from './skinRules';
+import { useSkinUpload } from './skinUpload';
 
-interface Status {
-  ok: boolean;
-  message: string;
-}
-
-const buttonClass =
-  'rounded-lg bg-quarn-accent px-3 py-2 text-xs font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover disabled:cursor-not-allowed disabled:opacity-50';
-
-// The account's skin and cape on a turning model, and the uploads that replace them. Everything here starts
-// afresh with each opening and is dropped on closing.
+// The account's skin and cape on a turning model, and the uploads that replace them.
 export default function SkinCustomizer() {
   const account = useLauncherStore((s) => s.account);
   const setShowCustomizeSkin = useLauncherStore((s) => s.setShowCustomizeSkin);
-  const [shownSkin, setShownSkin] = useState<string | null>(null);
-  const [shownCape, setShownCape] = useState<string | null>(null);
-  const [model, setModelState] = useState<SkinModel>('classic');
+  const { shownSkin, shownCape, model, uploading, status, setModel, readTextures, upload } = useSkinUpload();
   const [menuOpen, setMenuOpen] = useState(false);
-  const [uploading, setUploading] = useState<TextureKind | null>(null);
-  const [status, setStatus] = useState<Record<TextureKind, Status | null>>({ skin: null, cape: null });
   const [viewer, setViewer] = useState<PlayerViewer | null>(null);
-  // The model as last set, for steps that run after an await.
-  const modelRef = useRef<SkinModel>('classic');
   const boxRef = useRef<HTMLDivElement>(null);
   const skinPicker = useRef<HTMLInputElement>(null);
   const capePicker = useRef<HTMLInputElement>(null);
-
-  const setModel = (next: SkinModel) => {
-    modelRef.current = next;
-    setModelState(next);
-  };
-  const setKindStatus = (kind: TextureKind, value: Status | null) => setStatus((s) => ({ ...s, [kind]: value }));
-
-  // Never fails: a failed read reaches only the console and leaves the preview as it was.
-  const readTextures = useCallback(async (owner: Account | null) => {
-    if (!owner) return;
-    try {
-      const textures = await launcherApi.fetchPlayerTextures(owner.id);
-      setShownSkin(textures.skinUrl ?? null);
-      setShownCape(textures.capeUrl ?? null);
-      setModel(modelFromServer(textures.skinModel, modelRef.current));
-    } catch (failure) {
-      console.error('fetch textures error:', failure);
-    }
-  }, []);
 
   useEffect(() => {
     void readTextures(account);
@@ -88,39 +44,11 @@ export default function SkinCustomizer() {
     else viewer.removeCape();
   }, [viewer, shownCape]);
 
-  const upload = async (kind: TextureKind, event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0] ?? null;
+  const pick = (kind: 'skin' | 'cape', input: HTMLInputElement) => {
+    const file = input.files?.[0] ?? null;
     // Emptied at once, so choosing the same file again is a new attempt.
-    event.target.value = '';
-    const owner = useLauncherStore.getState().account;
-    if (!file || !owner) return;
-    if (!isPngFile(file)) {
-      setKindStatus(kind, { ok: false, message: t.skin.needPng });
-      return;
-    }
-    setUploading(kind);
-    setKindStatus(kind, null);
-    try {
-      const address = await readFileAsDataUrl(file);
-      const problem = sizeProblem(kind, await readImageSize(address));
-      if (problem) {
-        setKindStatus(kind, { ok: false, message: problem });
-        return;
-      }
-      // The preview shows the file before anything is sent, and keeps it if the upload fails.
-      if (kind === 'skin') setShownSkin(address);
-      else setShownCape(address);
-      const fileBytes = await readFileBytes(file);
-      if (kind === 'skin') await launcherApi.uploadSkin(skinUploadRequest(owner, modelRef.current, fileBytes));
-      else await launcherApi.uploadCape({ accessToken: owner.accessToken, uuid: owner.id, fileBytes });
-      await readTextures(useLauncherStore.getState().account);
-      setKindStatus(kind, { ok: true, message: uploadedText[kind] });
-    } catch (failure) {
-      console.error(`${kind} upload error:`, failure);
-      setKindStatus(kind, { ok: false, message: errorText(failure) });
-    } finally {
-      setUploading(null);
-    }
+    input.value = '';
+    void upload(kind, file);
   };
 
   const chooseModel = (next: SkinModel) => {
@@ -148,24 +76,26 @@ export default function SkinCustomizer() {
         <div className="relative w-[280px]">
           {menuOpen && <ModelMenu model={model} onChoose={chooseModel} onDismiss={() => setMenuOpen(false)} />}
           <div className="grid grid-cols-2 gap-2">
-            <button
-              type="button"
+            <Button
+              variant="primary"
+              size="sm"
               disabled={busy}
               onClick={() => setMenuOpen(!menuOpen)}
-              className={buttonClass}
+              className="rounded-lg px-3 py-2"
               data-testid="change-skin"
             >
               {uploading === 'skin' ? t.skin.uploading : t.skin.changeSkin}
-            </button>
-            <button
-              type="button"
+            </Button>
+            <Button
+              variant="primary"
+              size="sm"
               disabled={busy}
               onClick={() => capePicker.current?.click()}
-              className={buttonClass}
+              className="rounded-lg px-3 py-2"
               data-testid="change-cape"
             >
               {uploading === 'cape' ? t.skin.uploading : t.skin.changeCape}
-            </button>
+            </Button>
           </div>
           <div className="mt-2 text-center text-[10px] leading-tight text-quarn-text-muted">{t.skin.hint}</div>
         </div>
@@ -174,7 +104,7 @@ export default function SkinCustomizer() {
           type="file"
           accept="image/png"
           className="hidden"
-          onChange={(e) => void upload('skin', e)}
+          onChange={(e) => pick('skin', e.target)}
           data-testid="skin-picker"
         />
         <input
@@ -182,7 +112,7 @@ export default function SkinCustomizer() {
           type="file"
           accept="image/png"
           className="hidden"
-          onChange={(e) => void upload('cape', e)}
+          onChange={(e) => pick('cape', e.target)}
           data-testid="cape-picker"
         />
         {statusLines.length > 0 && (

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/install/game_arguments.hpp"
+#include "launcher/launch/game_command.hpp"
 #include "launcher/install/install_pipeline.hpp"
 
 namespace quarn::test {

@@ -58,5 +58,39 @@ TEST(ForgeVersionDocument, ReadFromTheCachedInstallerJar) {
     EXPECT_TRUE(tracker->steps()[4].status == StepStatus::pending);  // reading the document touches no step
 }
 
+TEST(ForgeInstallerRules, PlainVersionsAddressesAndExitTexts) {
+    for (const char* good : {"47.2.0", "14.23.5.2860", "1.20.1-47.2.0", "x y"}) EXPECT_TRUE(is_plain_version(good)) << good;
+    for (const char* bad : {"", ".", "..", "../47", "47/2", "47\\2", "C:47"}) EXPECT_FALSE(is_plain_version(bad)) << bad;
+    // a NUL would cut the jar's file name short
+    EXPECT_FALSE(is_plain_version(std::string_view("47.2.0\0x", 8)));
+
+    ScopedEnv maven("QUARN_FORGE_MAVEN", "https://maven.example");
+    EXPECT_EQ(forge_installer_url("1.20.1", "47.2.0"),
+              "https://maven.example/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-installer.jar");
+
+    struct Row {
+        std::optional<int> code;
+        std::string err;
+        std::string text;
+    };
+    const Row rows[] = {
+        {1, "boom", "Forge installer exited code Some(1)\nboom"},
+        {1, "", "Forge installer exited code Some(1)\n"},
+        {-2147483647 - 1, "x\n", "Forge installer exited code Some(-2147483648)\nx\n"},
+        {1, std::string("bad \xff\xfe end"), "Forge installer exited code Some(1)\nbad \xEF\xBF\xBD\xEF\xBF\xBD end"},
+        {std::nullopt, "killed", "Forge installer exited code None\nkilled"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(forge_exit_text(row.code, row.err), row.text);
+}
+
+TEST(ForgeInstallerRules, CommandLine) {
+    test::TempDir data;
+    ScopedEnv appdata("APPDATA", data.path().c_str());
+    const auto jar = data.path() / ".quarn_launcher/cache/installers/1.20.1-47.2.0-installer.jar";
+    EXPECT_EQ(forge_installer_command("java", jar, kLinuxGamePlatform),
+              (std::vector<std::string>{"java", "-jar", jar.string(), "--installClient",
+                                        (data.path() / ".quarn_launcher/cache").string()}));
+}
+
 }  // namespace
 }  // namespace quarn

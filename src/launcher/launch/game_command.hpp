@@ -1,6 +1,6 @@
 #pragma once
-// The pieces of the game's command line: the classpath file, the main class, the JVM arguments and the game
-// arguments, from what the installation answered and the account the launch signed in with. Nothing here fails.
+// The game's command line: the classpath file, the main class, the JVM arguments and the game arguments, from
+// what the installation answered and the account the launch signed in with. Nothing here fails.
 
 #include <filesystem>
 #include <optional>
@@ -9,13 +9,9 @@
 
 #include "launcher/install/game_platform.hpp"
 #include "launcher/install/installed_game.hpp"
-#include "launcher/install/progress_tracker.hpp"
-#include "lib/json_read.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 
 namespace quarn {
-
-inline constexpr const char* kDefaultMainClass = "cpw.mods.bootstraplauncher.BootstrapLauncher";
-inline constexpr const char* kForgeBuildStamp = "20230612.114412";
 
 // The values "${...}" placeholders of a game argument stand for.
 struct LaunchArgValues {
@@ -46,21 +42,8 @@ std::optional<std::string> substitute_jvm_arg(const std::string& argument, const
 // The instance folder's `minecraft` subfolder when anything is at that path, else the instance folder.
 std::filesystem::path game_folder(const std::filesystem::path& instance_dir);
 
-// The Forge document's `mainClass` when it is a string, else the default.
-std::string forge_main_class(const json& forge_document);
-
-// The five jars the Forge installer produces, in classpath order (whether they exist or not).
-std::vector<std::filesystem::path> forge_client_jars(const std::filesystem::path& libraries,
-                                                     const std::string& game_version,
-                                                     const std::string& forge_version);
-
 // CR LF between entries, none after the last.
 std::string classpath_file_text(const std::vector<std::string>& entries);
-
-// The game's and Forge's library paths in that order, then those of the five Forge jars that exist.
-std::vector<std::string> installed_classpath(const std::vector<std::filesystem::path>& game_libraries,
-                                             const std::vector<std::filesystem::path>& forge_libraries,
-                                             const std::string& game_version, const std::string& forge_version);
 
 // The signed-in account a game runs as. The token is run-time only: never stored or logged.
 struct GameAccount {
@@ -69,16 +52,16 @@ struct GameAccount {
     std::string uuid;
 };
 
-// The command-line pieces the launch puts around the agent and memory options.
-struct InstallResult {
+// The game's command line but for the memory and agent options the launch puts in front.
+struct GameCommand {
     std::string main_class;
     std::vector<std::string> jvm_args;
     std::vector<std::string> game_args;
     std::filesystem::path game_dir;  // the game's working folder
 };
 
-// Writes cache/classpath.txt (failures ignored), emits "Запуск..." at 98 and answers the command-line pieces.
-InstallResult build_game_command(const InstalledGame& game, const GameAccount& account, ProgressTracker& tracker,
+// Writes cache/classpath.txt (failures ignored), emits "Запуск..." at 98 and answers the command line.
+GameCommand build_game_command(const InstalledGame& game, const GameAccount& account, ProgressTracker& tracker,
                                  const GamePlatform& platform);
 
 }  // namespace quarn

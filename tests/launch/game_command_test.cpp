@@ -1,8 +1,9 @@
-#include "launcher/install/game_arguments.hpp"
+#include "launcher/launch/game_command.hpp"
 
 #include <gtest/gtest.h>
 
 #include "launcher/install/cache_folders.hpp"
+#include "launcher/install/game_classpath.hpp"
 #include "launcher/install/natives.hpp"
 #include "install_request.hpp"
 #include "recording_shell.hpp"
@@ -66,12 +67,7 @@ TEST(JvmArgSubstitution, PlaceholdersAndIgnoreList) {
     EXPECT_EQ(substitute_jvm_arg("a${classpath_separator}b", values, kLinuxGamePlatform), "a:b");
 }
 
-TEST(GameCommandRules, MainClassClasspathTextAndGameFolder) {
-    EXPECT_EQ(forge_main_class(json::parse(R"({"mainClass":"x.Y"})")), "x.Y");
-    EXPECT_EQ(forge_main_class(json::parse(R"({"mainClass":""})")), "");
-    EXPECT_EQ(forge_main_class(json::parse(R"({"mainClass":5})")), kDefaultMainClass);
-    EXPECT_EQ(forge_main_class(json::parse("[]")), kDefaultMainClass);
-
+TEST(GameCommandRules, ClasspathTextAndGameFolder) {
     EXPECT_EQ(classpath_file_text({"A", "B", "C"}), "A\r\nB\r\nC");
     EXPECT_EQ(classpath_file_text({}), "");
 
@@ -79,14 +75,6 @@ TEST(GameCommandRules, MainClassClasspathTextAndGameFolder) {
     EXPECT_EQ(game_folder(dir.path()), dir.path());
     test::write_file(dir / "minecraft", "a file counts too");
     EXPECT_EQ(game_folder(dir.path()), dir / "minecraft");
-
-    auto jars = forge_client_jars("/lib", "1.20.1", "47.4.10");
-    ASSERT_EQ(jars.size(), 5u);
-    EXPECT_EQ(jars[0], "/lib/net/minecraft/client/1.20.1-20230612.114412/client-1.20.1-20230612.114412.jar");
-    EXPECT_EQ(jars[1].filename(), "client-1.20.1-20230612.114412-srg.jar");
-    EXPECT_EQ(jars[2].filename(), "client-1.20.1-20230612.114412-extra.jar");
-    EXPECT_EQ(jars[3], "/lib/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar");
-    EXPECT_EQ(jars[4].filename(), "forge-1.20.1-47.4.10-universal.jar");
 }
 
 struct GameCommandFixture : ::testing::Test {
@@ -99,7 +87,7 @@ struct GameCommandFixture : ::testing::Test {
 
     GameCommandFixture() { std::filesystem::create_directories(request.instance_dir); }
 
-    InstallResult build(const json& forge) {
+    GameCommand build(const json& forge) {
         InstalledGame game;
         game.minecraft_version = request.minecraft_version;
         game.forge_version = request.forge_version;

@@ -1,4 +1,4 @@
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 
 #include <gtest/gtest.h>
 
