@@ -1,17 +1,21 @@
 #pragma once
 // The HTTP client every network operation builds afresh with build_http_client(): the fixed user agent, the
-// user's proxy, http and https only, TLS verification always on (plus QUARN_EXTRA_CA when set), no time-outs.
-// All clients share one process-wide cache of DNS answers and TLS sessions. Connections are kept only inside a
-// ConnectionPool (below), never shared by two threads at once.
+// user's proxy, http and https only, TLS verification always on (plus QUARN_EXTRA_CA when set). One time limit
+// bounds every wait: a connection attempt (with its proxy tunnel and TLS handshake) that takes longer fails, and
+// so does a transfer in which no byte moves for that long; a slow transfer that keeps moving goes on.
+// All clients share one process-wide cache of DNS answers and TLS sessions, and the trust store is read once per
+// process. Connections are kept only inside a ConnectionPool (below), never shared by two threads at once.
+// Blanks in an address go out as %20, as a browser sends them (leading and trailing ones are dropped).
 //
 // Errors are the client's own texts:
 //   "builder error"                               a header holds CR or LF, or the address is no URL;
 //                                                 nothing was sent
-//   "error sending request for url (URL)"         no answer arrived
+//   "error sending request for url (URL)"         no answer arrived (refused, timed out, silent)
 //   "error following redirect for url (URL)"      a redirect was refused or there were too many
-//   "error decoding response body"                the body broke off or could not be read
+//   "error decoding response body"                the body broke off, fell silent or could not be read
 // A status outside 200-299 is not an error here: callers judge it with http_status.hpp.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -64,15 +68,23 @@ struct HttpResponse {
 
 inline constexpr const char* kBodyReadError = "error decoding response body";
 
+inline constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
+
+// The time limit of every client: QUARN_HTTP_TIMEOUT_MS (a whole number of milliseconds above 0, read once per
+// process, so tests can make it short), else 30 s.
+std::chrono::milliseconds http_time_limit();
+
 class HttpClient {
 public:
-    HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy);
+    HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy,
+               std::chrono::milliseconds time_limit = http_time_limit());
 
     // The whole answer, body in memory.
     Result<HttpResponse> send(const HttpRequest& request) const;
 
     // Streams the answer. on_head runs once the final head is known; returning false stops there and the head
-    // is answered without the body. on_data runs for each piece of the body; returning false aborts the
+    // is answered without the body (a short body is still read and dropped, so the connection stays usable for
+    // the next request). on_data runs for each piece of the body; returning false aborts the
     // transfer with the error "aborted" (the caller knows its own reason).
     Result<HttpResponseHead> stream(const HttpRequest& request,
                                     const std::function<bool(const HttpResponseHead&)>& on_head,
@@ -80,10 +92,12 @@ public:
 
     const std::string& user_agent() const { return user_agent_; }
     const std::optional<ProxyConfig>& proxy() const { return proxy_; }
+    std::chrono::milliseconds time_limit() const { return time_limit_; }
 
 private:
     std::string user_agent_;
     std::optional<ProxyConfig> proxy_;
+    std::chrono::milliseconds time_limit_;
 };
 
 // Idle connections kept between requests. A request made on a thread that uses a pool borrows one of its
@@ -130,5 +144,8 @@ HttpClient build_http_client_from(const ProxyRegistryValues& values);
 
 // The address as error texts show it: "http://host:1" reads "http://host:1/".
 std::string url_for_text(std::string_view url);
+
+// The address as it is sent: blanks inside it as %20, blanks around it dropped; nothing else changes.
+std::string url_as_sent(std::string_view url);
 
 }  // namespace quarn

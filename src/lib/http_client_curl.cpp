@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "lib/http_client.hpp"
+#include "lib/http_trust.hpp"
 #include "platform/environment.hpp"
 
 namespace quarn {
@@ -22,6 +21,9 @@ namespace quarn {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// The body of an answer the caller did not want is read and dropped up to this size, so its connection can
+// serve the next request; a longer one closes the connection instead.
+constexpr std::uint64_t kDrainLimit = 64 * 1024;
 
 struct CurlGlobal {
     CURLSH* share = nullptr;
@@ -46,30 +48,6 @@ struct CurlGlobal {
 CurlGlobal& curl_global() {
     static auto* global = new CurlGlobal;
     return *global;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The system's trust store plus the PEM file named by QUARN_EXTRA_CA, read once per file name.
-const std::string* extra_ca_bundle() {
-    auto extra = env_text("QUARN_EXTRA_CA");
-    if (!extra || extra->empty()) return nullptr;
-    static std::mutex mutex;
-    static auto* bundles = new std::map<std::string, std::string>;
-    std::lock_guard lock(mutex);
-    auto it = bundles->find(*extra);
-    if (it == bundles->end()) {
-        std::string bundle;
-        if (const char* system = curl_version_info(CURLVERSION_NOW)->cainfo) bundle = read_file(system);
-        bundle += "\n" + read_file(*extra);
-        it = bundles->emplace(*extra, std::move(bundle)).first;
-    }
-    return &it->second;
 }
 
 bool holds_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -108,6 +86,8 @@ Origin origin_of(const std::string& url) {
     return o;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     const std::function<bool(const HttpResponseHead&)>* on_head = nullptr;
     const std::function<bool(std::string_view)>* on_data = nullptr;
@@ -116,12 +96,22 @@ struct Transfer {
     bool redirecting = false;
     bool stopped_at_head = false;
     bool aborted = false;
+    std::uint64_t drained = 0;
+
+    // The silence watch: the last moment a byte moved either way.
+    CURL* handle = nullptr;
+    std::chrono::milliseconds limit{0};
+    Clock::time_point started, last_moved;
+    curl_off_t downloaded = 0, uploaded = 0;
+
+    void moved() { last_moved = Clock::now(); }
 };
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     std::string_view line(data, n);
+    t->moved();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
         t->head.headers.clear();
@@ -142,7 +132,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         t->head_done = true;
         if (t->on_head && *t->on_head && !(*t->on_head)(t->head)) {
             t->stopped_at_head = true;
-            return 0;
+            // Aborting here would close the connection; a short body is cheaper to read than a new connection.
+            return t->head.content_length.value_or(0) > kDrainLimit ? 0 : n;
         }
         return n;
     }
@@ -165,12 +156,32 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    t->moved();
     if (t->redirecting) return n;
+    if (t->stopped_at_head) {
+        t->drained += n;
+        return t->drained > kDrainLimit ? 0 : n;
+    }
     if (t->on_data && *t->on_data && !(*t->on_data)(std::string_view(data, n))) {
         t->aborted = true;
         return 0;
     }
     return n;
+}
+
+// Called about once a second even while nothing arrives. The connection attempt has its own limit (curl's
+// connect time-out), so silence is counted from the moment the request could go out.
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = Clock::now();
+    curl_off_t ready = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_PRETRANSFER_TIME_T, &ready);
+    if (downloaded != t->downloaded || uploaded != t->uploaded || (ready == 0 && now - t->started < t->limit)) {
+        t->downloaded = downloaded;
+        t->uploaded = uploaded;
+        t->last_moved = now;
+    }
+    return now - t->last_moved >= t->limit ? 1 : 0;
 }
 
 thread_local ConnectionPool* current_pool = nullptr;
@@ -216,8 +227,31 @@ std::string url_for_text(std::string_view url) {
     return text;
 }
 
-HttpClient::HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy)
-    : user_agent_(std::move(user_agent)), proxy_(std::move(proxy)) {}
+std::string url_as_sent(std::string_view url) {
+    while (!url.empty() && url.front() == ' ') url.remove_prefix(1);
+    while (!url.empty() && url.back() == ' ') url.remove_suffix(1);
+    std::string sent;
+    sent.reserve(url.size());
+    for (char c : url) {
+        if (c == ' ') sent += "%20";
+        else sent += c;
+    }
+    return sent;
+}
+
+std::chrono::milliseconds http_time_limit() {
+    static const std::chrono::milliseconds limit = [] {
+        const std::string text = env_text("QUARN_HTTP_TIMEOUT_MS").value_or("");
+        long long ms = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+        if (ec != std::errc() || end != text.data() + text.size() || ms <= 0) return kDefaultTimeLimit;
+        return std::chrono::milliseconds(ms);
+    }();
+    return limit;
+}
+
+HttpClient::HttpClient(std::string user_agent, std::optional<ProxyConfig> proxy, std::chrono::milliseconds time_limit)
+    : user_agent_(std::move(user_agent)), proxy_(std::move(proxy)), time_limit_(time_limit) {}
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     std::string body;
@@ -234,10 +268,11 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
                                             const std::function<bool(std::string_view)>& on_data) const {
     for (const auto& h : original.headers)
         if (holds_line_break(h.name) || holds_line_break(h.value)) return make_error("builder error");
-    if (!parses_as_url(original.url)) return make_error("builder error");
+    HttpRequest request = original;
+    request.url = url_as_sent(original.url);
+    if (!parses_as_url(request.url)) return make_error("builder error");
 
     auto& global = curl_global();
-    HttpRequest request = original;
     RequestHandle curl;
     if (!curl.get()) return make_error("builder error");
     CURL* c = curl.get();
@@ -258,13 +293,11 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
             curl_easy_setopt(c, CURLOPT_PROXY, proxy_->url.c_str());
             curl_easy_setopt(c, CURLOPT_NOPROXY, proxy_->no_proxy.c_str());
         }
-        curl_blob ca{};
-        if (const std::string* bundle = extra_ca_bundle()) {
-            ca.data = const_cast<char*>(bundle->data());
-            ca.len = bundle->size();
-            ca.flags = CURL_BLOB_NOCOPY;
-            curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
-        }
+        // The proxy's "200 Connection established" is the tunnel's answer, not the server's: the head callback
+        // must only ever see the server's (a proxy from the environment needs this as much as ours).
+        curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(time_limit_.count()));
+        use_trust_store(c);
 
         std::unique_ptr<curl_slist, ListDeleter> headers;
         auto add_header = [&](const std::string& line) {
@@ -292,6 +325,12 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        t.handle = c;
+        t.limit = time_limit_;
+        t.started = t.last_moved = Clock::now();
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
         CURLcode rc = curl_easy_perform(c);
         if (t.stopped_at_head) return t.head;
@@ -330,7 +369,7 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
                 return iequals(h.name, "Content-Type") || iequals(h.name, "Content-Length");
             });
         }
-        request.url = next;
+        request.url = url_as_sent(next);
     }
 }
 
@@ -362,7 +401,7 @@ UseConnectionPool::UseConnectionPool(ConnectionPool* pool) : previous_(current_p
 UseConnectionPool::~UseConnectionPool() { current_pool = previous_; }
 
 HttpClient build_http_client_from(const ProxyRegistryValues& values) {
-    return HttpClient(kUserAgent, proxy_from_registry(values));
+    return HttpClient(kUserAgent, proxy_from_registry(values), http_time_limit());
 }
 
 HttpClient build_http_client() { return build_http_client_from(read_proxy_registry()); }

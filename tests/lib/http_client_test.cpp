@@ -1,7 +1,14 @@
 #include "lib/http_client.hpp"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "connect_proxy.hpp"
 #include "lib/http_status.hpp"
 #include "loopback_server.hpp"
 #include "temp_dir.hpp"
@@ -9,7 +16,41 @@
 namespace quarn {
 namespace {
 
+using namespace std::chrono_literals;
+using test::Fault;
 using test::LoopbackServer;
+
+// A listener whose accept queue is full: the kernel drops every further SYN, as for a host behind a firewall
+// that drops packets.
+class FullListener {
+public:
+    FullListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listener_, 0);
+        socklen_t len = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        for (int i = 0; i < 3; ++i) {  // never accepted
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            queued_.push_back(fd);
+        }
+        usleep(100 * 1000);
+    }
+    ~FullListener() {
+        for (int fd : queued_) close(fd);
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1, port_ = 0;
+    std::vector<int> queued_;
+};
 
 TEST(HttpStatus, WordsFailuresWithTheStandardPhrase) {
     EXPECT_EQ(http_status_error(404), "HTTP 404 Not Found");
@@ -208,6 +249,153 @@ TEST(LoopbackHttpClient, GoesThroughTheExplicitProxyExceptForLoopbackHosts) {
     EXPECT_EQ(bypassed->body, "direct");
     EXPECT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(direct.requests().at(0).header("User-Agent"), kUserAgent);
+}
+
+TEST(LoopbackHttpClient, SilenceEndsARequestAndSlownessDoesNot) {
+    LoopbackServer server;
+    const std::string body = R"({"document":"served in full, one piece after another"})";
+    server.serve_fault("GET", "/stall", Fault::stall, body);
+    server.serve_fault("GET", "/blackhole", Fault::blackhole, body);
+    server.serve_fault("POST", "/blackhole", Fault::blackhole, body);
+    server.serve_fault("GET", "/trickle", Fault::trickle, body, 300ms);  // five bytes over 1.5 s, past the limit
+    server.start();
+    FullListener full;
+    const std::string dropped = "http://127.0.0.1:" + std::to_string(full.port());
+    const HttpClient client(kUserAgent, std::nullopt, 1000ms);
+    struct Row {
+        const char* why;
+        HttpRequest request;
+        std::string error;  // empty: the whole body arrives
+    } rows[] = {
+        {"half a body, then nothing", {.url = server.url("/stall")}, kBodyReadError},
+        {"a request nobody answers", {.url = server.url("/blackhole")},
+         "error sending request for url (" + server.url("/blackhole") + ")"},
+        {"a sent body changes nothing", {.method = "POST", .url = server.url("/blackhole"), .body = "{}"},
+         "error sending request for url (" + server.url("/blackhole") + ")"},
+        {"SYNs dropped: the connection attempt has the same limit", {.url = dropped},
+         "error sending request for url (" + dropped + "/)"},
+        {"bytes that keep coming, however slowly", {.url = server.url("/trickle")}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto started = std::chrono::steady_clock::now();
+        auto answer = client.send(row.request);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (row.error.empty()) {
+            ASSERT_TRUE(answer) << answer.error().text;
+            EXPECT_EQ(answer->body, body);
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error().text, row.error);
+            EXPECT_LT(took, 20s);  // bounded, where without a limit it never ends
+        }
+    }
+}
+
+TEST(LoopbackHttpClient, AnUnwantedShortBodyIsReadSoTheConnectionServesTheNextRequest) {
+    LoopbackServer server;
+    server.serve("/missing", "not here", "text/plain", 404);
+    server.put("/upload", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_content(R"({"stored":true})", "application/json");
+    });
+    server.serve("/big-missing", std::string(1 << 20, 'x'), "text/plain", 404);
+    server.serve("/ok", "ok");
+    server.start();
+    ConnectionPool pool;
+    UseConnectionPool use(&pool);
+    const HttpClient client = build_http_client();
+    auto stop_at_head = [](const HttpResponseHead&) { return false; };
+    auto ignore = [](std::string_view) { return true; };
+
+    for (const auto& path : {"/missing", "/ok", "/missing"}) {
+        auto head = client.stream({.url = server.url(path)}, stop_at_head, ignore);
+        ASSERT_TRUE(head) << head.error().text;
+    }
+    auto put = client.stream({.method = "PUT", .url = server.url("/upload"), .body = "png"}, stop_at_head, ignore);
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200);
+    ASSERT_TRUE(client.send({.url = server.url("/ok")}));
+    EXPECT_EQ(server.connection_count(), 1u);
+
+    // A long unwanted body is not worth reading: its connection goes.
+    auto big = client.stream({.url = server.url("/big-missing")}, stop_at_head, ignore);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 404);
+    ASSERT_TRUE(client.send({.url = server.url("/ok")}));
+    EXPECT_EQ(server.connection_count(), 2u);
+}
+
+TEST(LoopbackHttpClient, BlanksInAnAddressGoOutAsPercentTwenty) {
+    LoopbackServer server;
+    server.get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("found", "text/plain"); });
+    server.start();
+    struct Row {
+        std::string url, sent_path;
+    } rows[] = {
+        {server.url("/packs/My Pack 1.zip"), "/packs/My%20Pack%201.zip"},
+        {" " + server.url("/a b") + "  ", "/a%20b"},  // blanks around the address are dropped
+        {server.url("/q?name=a b&x=%41+c"), "/q?name=a%20b&x=%41+c"},  // everything else stays as it was
+    };
+    for (const auto& row : rows) {
+        auto answer = build_http_client().send({.url = row.url});
+        ASSERT_TRUE(answer) << row.url << ": " << answer.error().text;
+        EXPECT_EQ(server.requests().back().path, row.sent_path);
+    }
+    int port = 0;  // nothing listens there once the probe is gone
+    {
+        LoopbackServer probe;
+        probe.start();
+        port = probe.port();
+    }
+    auto failed = build_http_client().send({.url = "http://127.0.0.1:" + std::to_string(port) + "/a b"});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "error sending request for url (http://127.0.0.1:" + std::to_string(port) + "/a%20b)");
+}
+
+TEST(LoopbackHttpClient, ThroughAProxyTunnelTheServersAnswerIsRead) {
+    test::TestCa ca;
+    LoopbackServer server(ca);
+    server.serve("/file", "tunnelled bytes");
+    std::string uploaded;
+    server.put("/upload", [&](const httplib::Request& req, httplib::Response& res) {
+        uploaded = req.body;
+        res.status = 201;
+    });
+    server.start();
+    test::ConnectProxy proxy;
+    ProxyRegistryValues values;
+    values.key_opened = true;
+    values.proxy_enable = 1;
+    values.proxy_server = "127.0.0.1:" + std::to_string(proxy.port());
+    const HttpClient client = build_http_client_from(values);
+    const std::string base = "https://proxied.test:" + std::to_string(server.port());
+
+    test::ScopedEnv extra("QUARN_EXTRA_CA", ca.ca_pem().c_str());
+    auto file = client.send({.url = base + "/file"});
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_EQ(file->head.status, 200);
+    EXPECT_EQ(file->body, "tunnelled bytes");
+    // An upload judges the server's status from its head alone: the proxy's "200 Connection established" is
+    // not it.
+    auto upload = client.stream({.method = "PUT", .url = base + "/upload", .body = "png bytes"},
+                                [](const HttpResponseHead&) { return false; }, nullptr);
+    ASSERT_TRUE(upload) << upload.error().text;
+    EXPECT_EQ(upload->status, 201);
+    ASSERT_EQ(server.request_count("/upload"), 1u);
+    EXPECT_EQ(uploaded, "png bytes");
+    EXPECT_EQ(proxy.tunnels().front(), "proxied.test:" + std::to_string(server.port()));
+
+    // A server the trust store does not know fails before any answer, after the tunnel was open.
+    test::TestCa stranger_ca;
+    LoopbackServer stranger(stranger_ca);
+    stranger.serve("/file", "unverified");
+    stranger.start();
+    const std::string unknown = "https://proxied.test:" + std::to_string(stranger.port()) + "/file";
+    auto refused = client.send({.url = unknown});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "error sending request for url (" + unknown + ")");
+    EXPECT_EQ(stranger.requests().size(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -52,7 +53,7 @@ X509* make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_ke
         add_ext(cert, ext_issuer, NID_subject_key_identifier, "hash");
     } else {
         add_ext(cert, ext_issuer, NID_basic_constraints, "critical,CA:FALSE");
-        add_ext(cert, ext_issuer, NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost");
+        add_ext(cert, ext_issuer, NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost,DNS:proxied.test");
         add_ext(cert, ext_issuer, NID_ext_key_usage, "serverAuth");
         add_ext(cert, ext_issuer, NID_authority_key_identifier, "keyid");
     }
@@ -110,7 +111,21 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) 
 LoopbackServer::LoopbackServer(const TestCa& ca)
     : server_(std::make_unique<httplib::SSLServer>(ca.server_pem().c_str(), ca.server_key().c_str())), tls_(true) {}
 
+bool Silence::wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [this] { return released_; });
+}
+
+void Silence::release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    cv_.notify_all();
+}
+
 LoopbackServer::~LoopbackServer() {
+    silence_->release();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -133,10 +148,48 @@ void LoopbackServer::serve(const std::string& path, std::string body, std::strin
     });
 }
 
+void LoopbackServer::serve_fault(const std::string& method, const std::string& path, Fault fault, std::string body,
+                                 std::chrono::milliseconds gap) {
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    auto handler = [this, fault, shared, gap](const httplib::Request&, httplib::Response& res) {
+        answer_with_fault(res, fault, shared, "application/json", gap);
+    };
+    if (method == "GET") server_->Get(path, handler);
+    else if (method == "POST") server_->Post(path, handler);
+    else if (method == "PUT") server_->Put(path, handler);
+    else throw std::invalid_argument("no fault route for " + method);
+}
+
+void LoopbackServer::answer_with_fault(httplib::Response& res, Fault fault, std::shared_ptr<const std::string> body,
+                                       const char* content_type, std::chrono::milliseconds gap) {
+    auto silence = silence_;
+    if (fault == Fault::blackhole) {
+        silence->wait();
+        res.status = 503;  // nobody is listening any more
+        return;
+    }
+    const std::size_t half = body->size() / 2;
+    constexpr std::size_t kTrickled = 5;
+    res.status = 200;
+    res.set_content_provider(body->size(), content_type,
+                             [fault, body, half, gap, silence](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (fault == Fault::stall) {
+                                     if (offset < half) return sink.write(body->data(), half);
+                                     silence->wait();
+                                     return false;  // the connection drops once the test is over
+                                 }
+                                 if (offset < kTrickled && offset < body->size()) {
+                                     if (silence->wait(gap)) return false;
+                                     return sink.write(body->data() + offset, 1);
+                                 }
+                                 return sink.write(body->data() + offset, body->size() - offset);
+                             });
+}
+
 void LoopbackServer::start() {
     // Logged before the handler runs, so a test that has its answer also sees the request in the log.
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        LoggedRequest r{req.method, req.target, {}, req.body};
+        LoggedRequest r{req.method, req.target, req.remote_port, {}, req.body};
         for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
         std::lock_guard lock(mutex_);
         log_.push_back(std::move(r));
@@ -179,6 +232,13 @@ std::size_t LoopbackServer::request_count(const std::string& path) const {
     for (const auto& r : log_)
         if (r.path == path) ++n;
     return n;
+}
+
+std::size_t LoopbackServer::connection_count() const {
+    std::lock_guard lock(mutex_);
+    std::set<int> ports;
+    for (const auto& r : log_) ports.insert(r.remote_port);
+    return ports.size();
 }
 
 std::string deeply_nested_json(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }

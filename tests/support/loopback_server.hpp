@@ -3,6 +3,8 @@
 // every request, stopped in the destructor. HTTPS uses a CA made at test time (TestCa), which the launcher
 // trusts through QUARN_EXTRA_CA.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,7 +16,8 @@
 
 namespace quarn::test {
 
-// A throw-away certificate authority and a server certificate for 127.0.0.1, ::1 and localhost.
+// A throw-away certificate authority and a server certificate for 127.0.0.1, ::1, localhost and proxied.test
+// (a name that only a test proxy resolves, to loopback).
 class TestCa {
 public:
     TestCa();  // writes ca.pem, server.pem and server.key into its own temporary folder
@@ -30,10 +33,31 @@ private:
 struct LoggedRequest {
     std::string method;
     std::string path;  // with the query
+    int remote_port = 0;
     std::multimap<std::string, std::string> headers;  // as httplib gives them
-    std::string body;
+    std::string body;  // empty for requests whose body the handler reads (httplib reads it after logging)
 
     std::string header(const std::string& name) const;
+};
+
+// The ways a real network stops answering, served on demand.
+enum class Fault {
+    stall,      // the head and half the body, then silence
+    blackhole,  // the request is read and never answered
+    trickle,    // the head, then a few single bytes `gap` apart, then the rest: slow, never silent for long
+};
+
+// A fault's silence lasts until its server stops (at most a minute), so no test waits on it for ever.
+class Silence {
+public:
+    // Waits until released or `limit` has passed; answers whether it was released.
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
 };
 
 class LoopbackServer {
@@ -55,6 +79,13 @@ public:
     // Serves fixed bytes at an exact path.
     void serve(const std::string& path, std::string body, std::string content_type = "application/octet-stream",
                int status = 200);
+    // Answers `method` at the exact path with status 200 and `body`, broken by the fault (trickle: its first
+    // bytes come one at a time, `gap` apart).
+    void serve_fault(const std::string& method, const std::string& path, Fault fault, std::string body,
+                     std::chrono::milliseconds gap = std::chrono::milliseconds(300));
+    // The same for a handler that has its own routes (as the game mirror does).
+    void answer_with_fault(httplib::Response& res, Fault fault, std::shared_ptr<const std::string> body,
+                           const char* content_type, std::chrono::milliseconds gap = std::chrono::milliseconds(300));
 
     void start();  // binds a free port on 127.0.0.1 and serves on a thread
     int port() const { return port_; }
@@ -63,8 +94,11 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     std::size_t request_count(const std::string& path) const;
+    // The distinct client connections that sent requests so far (by their remote port).
+    std::size_t connection_count() const;
 
 private:
+    std::shared_ptr<Silence> silence_ = std::make_shared<Silence>();
     std::unique_ptr<httplib::Server> server_;
     bool tls_ = false;
     int port_ = 0;
