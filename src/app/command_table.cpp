@@ -7,6 +7,7 @@
 #include "commands/sign_in.hpp"
 #include "commands/texture_upload.hpp"
 #include "commands/backups.hpp"
+#include "commands/delete_file.hpp"
 #include "commands/download.hpp"
 #include "commands/extract.hpp"
 #include "commands/instances.hpp"

@@ -19,6 +19,6 @@ namespace quarn {
 void on_app_setup(const AppHandle& app);
 
 // The body of the configuration thread: the configuration around the embedded page files.
-AppConfig context_builder();
+AppConfig build_app_config();
 
 }  // namespace quarn

@@ -2,9 +2,7 @@
 
 #include "lib/data_dir.hpp"
 #include "lib/instance_dirs.hpp"
-#include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
-#include "platform/file_removal.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {
@@ -48,19 +46,6 @@ Result<void> open_launcher_folder(AppHandle app) {
     Opener* opener = opener_of(app);
     if (opener == nullptr) return make_error(kNoOpener);
     return opened(opener->show_folder(folder));
-}
-
-Result<void> delete_file(std::string path) {
-    auto target = data_path_from_page(path);
-    if (!target) return std::move(target).error();
-    std::error_code ec;
-    if (!fs::exists(*target, ec)) return {};
-    // Never a folder, not even an empty one (which the system would let us remove).
-    auto own = fs::symlink_status(*target, ec);
-    if (fs::is_directory(own)) return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
-    ec = remove_file(*target);
-    if (ec && ec != std::errc::no_such_file_or_directory) return make_error(os_error_text(ec));
-    return {};
 }
 
 }  // namespace quarn

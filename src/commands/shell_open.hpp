@@ -1,5 +1,5 @@
 #pragma once
-// Opening web addresses and folders through the shell's opener, and deleting a file of the data folder.
+// Opening web addresses and folders through the shell's opener.
 
 #include <string>
 
@@ -17,9 +17,5 @@ Result<void> open_instance_folder(AppHandle app, std::string instance_id);
 
 // Creates the data folder when missing (ignoring failure) and shows it.
 Result<void> open_launcher_folder(AppHandle app);
-
-// Removes one file (a link as the link) inside the data folder. Null when nothing is there; a folder is
-// refused with the system's text and left as it is.
-Result<void> delete_file(std::string path);
 
 }  // namespace quarn

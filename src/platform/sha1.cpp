@@ -1,5 +1,8 @@
 #include "platform/sha1.hpp"
 
+#include <fstream>
+#include <vector>
+
 namespace quarn {
 
 std::string hex_text(const unsigned char* bytes, std::size_t length) {
@@ -11,6 +14,34 @@ std::string hex_text(const unsigned char* bytes, std::size_t length) {
         out.push_back(kHex[bytes[i] & 0xF]);
     }
     return out;
+}
+
+std::string sha1_hex(std::string_view bytes) {
+    Sha1 sha;
+    sha.update(bytes);
+    return sha.hex_digest();
+}
+
+std::optional<std::string> file_sha1_hex(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Sha1 sha;
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        sha.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) return std::nullopt;
+    return sha.hex_digest();
+}
+
+bool same_digest(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace quarn

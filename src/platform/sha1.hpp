@@ -1,8 +1,10 @@
 #pragma once
-// A SHA-1 digest fed piece by piece while bytes are written. Linux: OpenSSL's EVP interface. Windows: CNG
-// (BCrypt).
+// SHA-1 digests: one fed piece by piece while bytes are written, and those of byte strings and files. Linux:
+// OpenSSL's EVP interface. Windows: CNG (BCrypt).
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,12 @@ private:
 
 // Lower-case hexadecimal text of a digest's bytes.
 std::string hex_text(const unsigned char* bytes, std::size_t length);
+
+std::string sha1_hex(std::string_view bytes);
+// The digest of a file's content, or none when it cannot be read.
+std::optional<std::string> file_sha1_hex(const std::filesystem::path& path);
+
+// Compares two hexadecimal digests without regard to letter case.
+bool same_digest(std::string_view a, std::string_view b);
 
 }  // namespace quarn

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
@@ -153,7 +153,7 @@ TEST_F(LoopbackDownloads, UnwritableTargetGivesTheIoText) {
     auto r = download_to_file(server.url("/file"), dir / "blocker/x.bin", *tracker);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, "Not a directory");
-    download_task(server.url("/missing"), dir / "never", *tracker);  // a failed job reports nothing
+    download_quietly(server.url("/missing"), dir / "never", *tracker);  // a failed job reports nothing
     EXPECT_FALSE(fs::exists(dir / "never"));
 }
 

@@ -10,7 +10,7 @@
 
 #include "launcher/install/assets.hpp"
 #include "launcher/install/libraries.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "launcher/launch/java_runtime.hpp"
 #include "loopback_server.hpp"
 #include "platform/java_runtime_layout.hpp"

@@ -42,7 +42,7 @@ TEST(JavaArguments, FixedItemsThenThePipelinesPiecesInOrder) {
     LaunchParams params;
     params.min_memory = 0;  // an explicit 0 goes to Java as it is
     params.launch_args = "-Dnever=used";
-    InstallResult install{"cpw.Main", {"-DlegacyClassPath.file=/d/cp.txt", "-Dx=1"}, {"--username", "Steve"}, "/g"};
+    GameCommand install{"cpw.Main", {"-DlegacyClassPath.file=/d/cp.txt", "-Dx=1"}, {"--username", "Steve"}, "/g"};
     EXPECT_EQ(java_arguments(params, "/d/tolm/Tolm.jar", "https://auth.test/authlib-injector", install),
               (Lines{"-Xms0M", "-Xmx4096M", "-Dterminal.jline=false",
                      "-javaagent:/d/tolm/Tolm.jar=https://auth.test/authlib-injector",
@@ -50,7 +50,7 @@ TEST(JavaArguments, FixedItemsThenThePipelinesPiecesInOrder) {
 
     params.min_memory = std::nullopt;
     params.max_memory = 512;  // below the default minimum: unchanged
-    EXPECT_EQ(java_arguments(params, "a.jar", "r", InstallResult{"M", {}, {}, "/g"}),
+    EXPECT_EQ(java_arguments(params, "a.jar", "r", GameCommand{"M", {}, {}, "/g"}),
               (Lines{"-Xms1024M", "-Xmx512M", "-Dterminal.jline=false", "-javaagent:a.jar=r", "M"}));
 }
 
@@ -64,7 +64,7 @@ TEST(GameStart, RunsTheGameWithAgentAndMarkerAndReportsWhatItDoes) {
     params.min_memory = 32;
     params.max_memory = 256;
     const std::string token = "secret-token-123";
-    InstallResult install{"FakeGame", {"-cp", test::fake_game_jar().string()},
+    GameCommand install{"FakeGame", {"-cp", test::fake_game_jar().string()},
                           {"--username", "Steve", "--accessToken", token, "--uuid", "0f0e"}, game_dir};
     auto args = java_arguments(params, test::fake_agent_jar().string(), "https://auth.test/authlib-injector", install);
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "launcher/launch/java_runtime.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"

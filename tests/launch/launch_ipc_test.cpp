@@ -8,7 +8,7 @@
 #include "game_mirror.hpp"
 #include "ipc_client.hpp"
 #include "java_fixtures.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "lib/server_addresses.hpp"
 #include "platform/java_runtime_layout.hpp"
 #include "temp_dir.hpp"

@@ -22,7 +22,7 @@
 
 #include "game_mirror.hpp"
 #include "java_fixtures.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 

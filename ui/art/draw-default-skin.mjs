@@ -1,5 +1,5 @@
 // Draws the built-in player skin (64 x 64, classic arms) as an indexed-colour PNG and prints the page module.
-// Run: node art/draw-default-skin.mjs > src/components/skin/defaultSkin.ts
+// Run: node art/draw-default-skin.mjs > src/features/skin/defaultSkin.ts
 import { deflateSync } from 'node:zlib';
 import { PNG_SIGNATURE, pngChunk } from './png.mjs';
 

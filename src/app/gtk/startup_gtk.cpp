@@ -26,7 +26,7 @@ constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
     ::_exit(code);
 }
 
-// Runs context_builder on its own thread with an 8 MiB stack and waits for it.
+// Runs build_app_config on its own thread with an 8 MiB stack and waits for it.
 AppConfig build_config_on_thread() {
     struct Job {
         std::optional<AppConfig> config;
@@ -41,7 +41,7 @@ AppConfig build_config_on_thread() {
                 auto* j = static_cast<Job*>(data);
                 pthread_setname_np(pthread_self(), "context-builder");
                 try {
-                    j->config = context_builder();
+                    j->config = build_app_config();
                 } catch (...) {
                     j->failed = true;
                 }
@@ -64,7 +64,7 @@ bool handle_command(std::span<const CommandRow> extra, Request request) {
 
 }  // namespace
 
-AppConfig context_builder() { return generate_context(embedded_page_files(), window_icon_png()); }
+AppConfig build_app_config() { return generate_context(embedded_page_files(), window_icon_png()); }
 
 // A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
 void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }

@@ -59,7 +59,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
         if (cached_file_usable(path, check)) continue;
         tickets.back() = window.add(
             [url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
-                download_task(url, path, tracker, check);
+                download_quietly(url, path, tracker, check);
                 return true;
             },
             check.size);

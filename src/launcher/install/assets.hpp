@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/json_read.hpp"
 
 namespace quarn {

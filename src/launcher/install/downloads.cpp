@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "launcher/install/cache_folders.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
 #include "lib/json_text.hpp"
@@ -130,7 +130,7 @@ Result<void> download_to_file(const std::string& url, const fs::path& path, Prog
     return {};
 }
 
-void download_task(const std::string& url, const fs::path& path, ProgressTracker& tracker, const FileCheck& check) {
+void download_quietly(const std::string& url, const fs::path& path, ProgressTracker& tracker, const FileCheck& check) {
     (void)download_to_file(url, path, tracker, check);
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
 
@@ -44,7 +44,7 @@ Result<void> download_to_file(const std::string& url, const std::filesystem::pat
                               const FileCheck& check = {}, const ChunkObserver& on_chunk = {});
 
 // download_to_file with its failure dropped (the object stays missing and the next launch tries again).
-void download_task(const std::string& url, const std::filesystem::path& path, ProgressTracker& tracker,
+void download_quietly(const std::string& url, const std::filesystem::path& path, ProgressTracker& tracker,
                    const FileCheck& check = {});
 
 // download_to_file that emits `message` after every piece while the length is known, with a percent moving from

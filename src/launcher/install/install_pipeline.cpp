@@ -5,7 +5,7 @@
 #include "launcher/install/assets.hpp"
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/downloads.hpp"
-#include "launcher/install/game_arguments.hpp"
+#include "launcher/install/game_classpath.hpp"
 #include "launcher/install/libraries.hpp"
 #include "launcher/install/version_documents.hpp"
 

@@ -21,7 +21,7 @@
 #include "launcher/install/game_platform.hpp"
 #include "launcher/install/installed_game.hpp"
 #include "launcher/install/natives.hpp"
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/result.hpp"
 
 namespace quarn {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "launcher/install/downloads.hpp"
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "launcher/install/downloads.hpp"
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
 

@@ -21,16 +21,16 @@ constexpr const char* kStartFailed = "Failed to start Java: {}";
 }  // namespace
 
 std::vector<std::string> java_arguments(const LaunchParams& params, const std::string& agent_jar,
-                                        const std::string& agent_root, const InstallResult& install) {
+                                        const std::string& agent_root, const GameCommand& command) {
     std::vector<std::string> args = {
         fmt::format("-Xms{}M", params.min_memory.value_or(kDefaultMinMemory)),
         fmt::format("-Xmx{}M", params.max_memory.value_or(kDefaultMaxMemory)),
         "-Dterminal.jline=false",
         fmt::format("-javaagent:{}={}", agent_jar, agent_root),
     };
-    args.insert(args.end(), install.jvm_args.begin(), install.jvm_args.end());
-    args.push_back(install.main_class);
-    args.insert(args.end(), install.game_args.begin(), install.game_args.end());
+    args.insert(args.end(), command.jvm_args.begin(), command.jvm_args.end());
+    args.push_back(command.main_class);
+    args.insert(args.end(), command.game_args.begin(), command.game_args.end());
     return args;
 }
 

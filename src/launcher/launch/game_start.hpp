@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/install/game_arguments.hpp"
+#include "launcher/launch/game_command.hpp"
 #include "launcher/launch/launch_params.hpp"
 #include "lib/result.hpp"
 #include "lib/shell.hpp"
@@ -20,7 +20,7 @@ inline constexpr const char* kGameStartedEvent = "minecraft-started";
 // pipeline's JVM arguments, its main class, its game arguments. `agent_jar` is already in the command line's
 // slash form. They carry the access token: never log or show them.
 std::vector<std::string> java_arguments(const LaunchParams& params, const std::string& agent_jar,
-                                        const std::string& agent_root, const InstallResult& install);
+                                        const std::string& agent_root, const GameCommand& command);
 
 // Creates the game folder when missing and writes launcher.key there with the 21-character marker; failures are
 // ignored (the game-side component decides what a missing marker means).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "launcher/install/downloads.hpp"
-#include "launcher/install/sha1.hpp"
+#include "platform/sha1.hpp"
 #include "launcher/install/transfer_window.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 
 namespace quarn {
 

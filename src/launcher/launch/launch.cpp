@@ -6,7 +6,7 @@
 #include "launcher/install/install_pipeline.hpp"
 #include "launcher/launch/instance_pack.hpp"
 #include "launcher/launch/java_runtime.hpp"
-#include "launcher/install/progress_tracker.hpp"
+#include "launcher/progress/progress_tracker.hpp"
 #include "lib/http_client.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/path_rules.hpp"
@@ -35,8 +35,8 @@ std::string choose_java_program(const LaunchParams& params, ProgressTracker& tra
 
 ordered_json to_json_value(const LaunchResult& result) { return ordered_json{{"pid", result.pid}}; }
 
-Result<SignIn> check_sign_in(const LaunchParams& params) {
-    SignIn sign_in{params.username.value_or(kDefaultUsername), params.access_token.value_or(""),
+Result<GameAccount> check_sign_in(const LaunchParams& params) {
+    GameAccount sign_in{params.username.value_or(kDefaultUsername), params.access_token.value_or(""),
                    params.uuid.value_or(kDefaultUuid)};
     if (sign_in.access_token.empty() || sign_in.username.empty() || sign_in.uuid.starts_with(kPlaceholderUuidPrefix))
         return make_error(kNotSignedIn);
@@ -67,7 +67,7 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     if (!installed) return installed.error();
 
     const GamePlatform& platform = host_game_platform();
-    const InstallResult command = build_game_command(*installed, *sign_in, *tracker, platform);
+    const GameCommand command = build_game_command(*installed, *sign_in, *tracker, platform);
     auto args = java_arguments(params, platform.slash_form(path_to_text(*agent_jar)), agent_root(), command);
     prepare_game_folder(command.game_dir);
     return start_game(app, java_program, args, command.game_dir);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/install/game_arguments.hpp"
+#include "launcher/launch/game_command.hpp"
 #include "launcher/launch/launch_params.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
@@ -24,8 +24,7 @@ ordered_json to_json_value(const LaunchResult& result);  // {"pid":N}
 
 // The sign-in values after their defaults ("Player", "", the all-zero uuid). Fails with the Russian sign-in
 // text when the access token or the user name is empty or the uuid begins with "00000000-".
-using SignIn = GameAccount;
-Result<SignIn> check_sign_in(const LaunchParams& params);
+Result<GameAccount> check_sign_in(const LaunchParams& params);
 
 // The whole road: the instance ("Instance not installed", also for an id that is not a plain folder name), the
 // pack's versions, the sign-in, the agent jar, the tracker, the Java program (provisioned when the runtime is

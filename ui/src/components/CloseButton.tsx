@@ -1,15 +1,11 @@
 import { CloseIcon } from './icons';
+import Button from './Button';
 
 // The 32px close button of the dialogs' headers.
 export default function CloseButton({ onClick, testId }: { onClick: () => void; testId?: string }) {
   return (
-    <button
-      type="button"
-      onClick={onClick}
-      className="flex h-8 w-8 items-center justify-center rounded-lg border border-transparent text-quarn-text-muted transition-colors duration-150 hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text"
-      data-testid={testId}
-    >
+    <Button variant="icon" onClick={onClick} className="h-8 w-8 rounded-lg" data-testid={testId}>
       <CloseIcon size={16} />
-    </button>
+    </Button>
   );
 }

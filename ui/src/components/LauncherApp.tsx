@@ -2,15 +2,16 @@ import { useEffect, useRef } from 'react';
 import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { t } from '../texts';
-import AccountModal from './account/AccountModal';
+import AccountModal from '../features/account/AccountModal';
 import ConsoleOverlay from './console/ConsoleOverlay';
 import ContentView from './content/ContentView';
-import LauncherUpdateDialog from './update/LauncherUpdateDialog';
+import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
 import RenderBoundary from './RenderBoundary';
-import SettingsModal from './settings/SettingsModal';
-import SkinCustomizer from './skin/SkinCustomizer';
+import SettingsModal from '../features/settings/SettingsModal';
+import SkinCustomizer from '../features/skin/SkinCustomizer';
 import Sidebar from './Sidebar';
 import TitleBar from './TitleBar';
+import Button from './Button';
 
 const FRAME = 'flex h-screen w-screen flex-row overflow-hidden bg-quarn-dark';
 
@@ -49,14 +50,9 @@ function BrokenFrame({ onReload }: { onReload: () => void }) {
         <TitleBar />
         <div className="flex flex-1 flex-col items-center justify-center gap-4" data-testid="render-failure">
           <div className="text-sm text-quarn-text-muted">{t.failure.message}</div>
-          <button
-            type="button"
-            onClick={onReload}
-            className="rounded-full bg-quarn-accent px-5 py-2 text-sm font-bold text-quarn-dark transition-colors duration-150 hover:bg-quarn-accent-hover"
-            data-testid="reload-config"
-          >
+          <Button variant="primary" onClick={onReload} className="rounded-full px-5 py-2" data-testid="reload-config">
             {t.failure.reload}
-          </button>
+          </Button>
         </div>
       </div>
     </div>

@@ -4,6 +4,7 @@ import { useLauncherStore } from '../store/useLauncherStore';
 import { PRODUCT_NAME, t } from '../texts';
 import AccountChip from './AccountChip';
 import { CloseIcon, GearIcon, MaximizeIcon, MinimizeIcon } from './icons';
+import Button from './Button';
 
 const ignore = () => {};
 
@@ -18,18 +19,10 @@ function BarButton({
   danger?: boolean;
   children: ReactNode;
 }) {
-  const hover = danger
-    ? 'hover:border-quarn-error-30 hover:bg-quarn-error-20 hover:text-quarn-error'
-    : 'hover:border-quarn-border hover:bg-quarn-surface-light hover:text-quarn-text';
   return (
-    <button
-      type="button"
-      title={title}
-      onClick={onClick}
-      className={`flex h-8 w-8 items-center justify-center rounded-lg border border-transparent text-quarn-text-muted transition-colors duration-150 ${hover}`}
-    >
+    <Button variant={danger ? 'dangerIcon' : 'icon'} title={title} onClick={onClick} className="h-8 w-8 rounded-lg">
       {children}
-    </button>
+    </Button>
   );
 }
 

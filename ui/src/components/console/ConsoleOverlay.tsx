@@ -3,6 +3,7 @@ import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import CloseButton from '../CloseButton';
 import { useModalFocus } from '../dialog/modalFocus';
+import Button from '../Button';
 
 export default function ConsoleOverlay() {
   // The store takes the game's lines at most once a frame, so the log redraws at most once a frame.
@@ -33,14 +34,9 @@ export default function ConsoleOverlay() {
       <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
         <div className="text-sm font-bold text-quarn-text">{t.console.title}</div>
         <div className="flex items-center gap-2">
-          <button
-            type="button"
-            onClick={clear}
-            className="rounded-lg border border-quarn-border px-3 py-1.5 text-xs text-quarn-text-muted transition-colors duration-150 hover:bg-quarn-surface-light hover:text-quarn-text"
-            data-testid="console-clear"
-          >
+          <Button variant="outline" size="sm" onClick={clear} className="rounded-lg px-3 py-1.5" data-testid="console-clear">
             {t.console.clear}
-          </button>
+          </Button>
           <CloseButton onClick={() => setShow(false)} testId="console-close" />
         </div>
       </div>

@@ -2,7 +2,7 @@ import { projectLinks } from '../../config/links';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { PRODUCT_LETTER, t } from '../../texts';
 import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon } from '../icons';
-import PackActionArea from '../pack/PackActionArea';
+import PackActionArea from '../../features/packs/PackActionArea';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
 
 const socialLinks = [

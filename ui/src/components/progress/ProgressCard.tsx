@@ -1,6 +1,6 @@
 import type { ProgressStep } from '../../api/types';
 import { t } from '../../texts';
-import { formatEta, formatSpeed } from './format';
+import { formatEta, formatSpeed } from '../../lib/progressFormat';
 import ProgressRing from './ProgressRing';
 import StepIcon from './StepIcon';
 

@@ -1,0 +1,207 @@
+#include "launcher/progress/progress_tracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include "recording_shell.hpp"
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RecordingShell;
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+    MonotonicClock fn() {
+        return [this] { return now; };
+    }
+};
+
+struct TrackerFixture : ::testing::Test {
+    std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
+    ManualClock clock;
+    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names(), clock.fn());
+
+    ordered_json last() const { return shell->events(kLaunchProgressEvent).back().json(); }
+};
+
+TEST_F(TrackerFixture, FirstEventCarriesPendingStepsAndNoMeasurement) {
+    tracker->add_downloaded(5000);
+    progress_emit(*tracker, "Загрузка манифеста...", 12);
+    auto events = shell->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "launch-progress");
+    EXPECT_EQ(events[0].payload,
+              R"({"message":"Загрузка манифеста...","percent":12,"steps":[)"
+              R"({"name":"Загрузка Java","status":"pending"},{"name":"Манифест","status":"pending"},)"
+              R"({"name":"Загрузка Minecraft","status":"pending"},{"name":"Библиотеки Minecraft","status":"pending"},)"
+              R"({"name":"Forge установщик","status":"pending"},{"name":"Библиотеки Forge","status":"pending"},)"
+              R"({"name":"Нативные библиотеки","status":"pending"},{"name":"Ассеты","status":"pending"}]})");
+}
+
+TEST_F(TrackerFixture, IndeterminateKeyOnlyWhenTrueAndAfterPercent) {
+    progress_set_status(*tracker, 1, StepStatus::active);
+    progress_emit(*tracker, "a", 35, true);
+    progress_emit(*tracker, "b", 36);
+    auto events = shell->events();
+    EXPECT_EQ(events[0].payload.substr(0, 45), R"({"message":"a","percent":35,"indeterminate":t)");
+    EXPECT_FALSE(events[1].json().contains("indeterminate"));
+    EXPECT_EQ(events[0].json()["steps"][1].dump(), R"({"name":"Манифест","status":"active","percent":0})");
+}
+
+TEST_F(TrackerFixture, StatusAndPercentRules) {
+    struct Row {
+        const char* why;
+        std::optional<std::uint32_t> before;
+        StepStatus status;
+        std::optional<std::uint32_t> after;
+    };
+    const Row rows[] = {
+        {"done fills the step", std::nullopt, StepStatus::done, 100},
+        {"done overrides a partial percent", 37, StepStatus::done, 100},
+        {"active keeps an existing percent", 37, StepStatus::active, 37},
+        {"active starts an unset percent at 0", std::nullopt, StepStatus::active, 0},
+        {"pending changes only the status", std::nullopt, StepStatus::pending, std::nullopt},
+        {"pending keeps the percent", 12, StepStatus::pending, 12},
+    };
+    for (const auto& row : rows) {
+        ProgressTracker t(nullptr, {"x"});
+        if (row.before) t.set_percent(0, *row.before);
+        t.set_status(0, row.status);
+        auto steps = t.steps();
+        EXPECT_EQ(steps[0].status, row.status) << row.why;
+        EXPECT_EQ(steps[0].percent, row.after) << row.why;
+    }
+
+    tracker->set_percent(2, 250);
+    EXPECT_EQ(tracker->steps()[2].percent, 100u);
+    // An index beyond the eight steps is ignored without a fault.
+    tracker->set_status(8, StepStatus::done);
+    tracker->set_percent(8, 5);
+    auto steps = tracker->steps();
+    ASSERT_EQ(steps.size(), 8u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (i != 2) {
+            EXPECT_FALSE(steps[i].percent.has_value()) << i;
+        }
+}
+
+TEST_F(TrackerFixture, EventsKeepSnapshotOfSteps) {
+    tracker->set_status(3, StepStatus::active);
+    progress_emit(*tracker, "x", 18);
+    tracker->set_status(3, StepStatus::done);
+    EXPECT_EQ(shell->events()[0].json()["steps"][3]["status"], "active");
+}
+
+TEST_F(TrackerFixture, SpeedAndEtaFromTheLastSample) {
+    progress_emit(*tracker, "s", 20);  // the first sample at t0, 0 bytes, 20 %
+    tracker->add_downloaded(1'000'000);
+    clock.now += 500ms;
+    progress_emit(*tracker, "m", 30);
+    auto e = last();
+    EXPECT_EQ(e["speed"], 2'000'000u);
+    EXPECT_EQ(e["eta"], 3u);  // 70 points at 20 points per second
+    std::vector<std::string> keys;
+    for (const auto& item : e.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"message", "percent", "steps", "speed", "eta"}));
+}
+
+TEST_F(TrackerFixture, ShortIntervalsKeepTheSample) {
+    progress_emit(*tracker, "s", 10);
+    tracker->add_downloaded(1000);
+    clock.now += 100ms;
+    progress_emit(*tracker, "too soon", 20);
+    EXPECT_FALSE(last().contains("speed"));
+    EXPECT_FALSE(last().contains("eta"));
+
+    // 0.15 s later the interval since the first sample is 0.25 s: measured from there, not from the 0.1 s event.
+    tracker->add_downloaded(1500);
+    clock.now += 150ms;
+    progress_emit(*tracker, "measured", 20);
+    EXPECT_EQ(last()["speed"], 10'000u);  // 2500 bytes in 0.25 s
+    EXPECT_EQ(last()["eta"], 2u);         // 80 points at 40 points per second
+}
+
+TEST_F(TrackerFixture, NoGrowthStillMovesTheSample) {
+    tracker->add_downloaded(100);
+    progress_emit(*tracker, "s", 40);
+    clock.now += 500ms;
+    progress_emit(*tracker, "flat", 40);
+    EXPECT_FALSE(last().contains("speed"));
+    EXPECT_FALSE(last().contains("eta"));
+
+    // Had the sample stayed at t0 this would measure over 0.7 s.
+    tracker->add_downloaded(400);
+    clock.now += 200ms;
+    progress_emit(*tracker, "next", 50);
+    EXPECT_EQ(last()["speed"], 2000u);
+    EXPECT_EQ(last()["eta"], 1u);  // 50 points at 50 points per second
+}
+
+TEST_F(TrackerFixture, FallingPercentGivesNoEtaButReplacesTheSample) {
+    progress_emit(*tracker, "s", 60);
+    clock.now += 300ms;
+    tracker->add_downloaded(300);
+    progress_emit(*tracker, "down", 50);
+    EXPECT_EQ(last()["speed"], 1000u);
+    EXPECT_FALSE(last().contains("eta"));
+    clock.now += 250ms;
+    progress_emit(*tracker, "up", 55);  // measured against 50, not 60
+    EXPECT_EQ(last()["eta"], 2u);       // 45 points at 20 points per second
+}
+
+TEST_F(TrackerFixture, PercentAtOrAbove100GivesZeroEta) {
+    progress_emit(*tracker, "s", 90);
+    clock.now += 1s;
+    progress_emit(*tracker, "end", 100);
+    EXPECT_EQ(last()["eta"], 0u);
+}
+
+TEST_F(TrackerFixture, FailedDeliveryIsDroppedAndTheSampleMovesAnyway) {
+    shell->fail_deliveries(true);
+    progress_emit(*tracker, "lost", 10);
+    clock.now += 500ms;
+    tracker->add_downloaded(50);
+    progress_emit(*tracker, "lost too", 20);  // closes the interval even though nobody saw it
+    shell->fail_deliveries(false);
+    clock.now += 200ms;
+    tracker->add_downloaded(100);
+    progress_emit(*tracker, "seen", 30);
+    EXPECT_EQ(shell->events().size(), 1u);
+    EXPECT_EQ(last()["speed"], 500u);
+    EXPECT_EQ(last()["eta"], 1u);  // 70 points at 50 points per second
+}
+
+TEST(ProgressArithmetic, ReportsOfTheSteps) {
+    struct Row {
+        const char* why;
+        std::uint32_t from, to;
+        std::uint64_t done, total;
+        std::uint32_t overall, step;
+    };
+    const Row rows[] = {
+        {"12 game libraries, 5th", 18, 35, 5, 12, 25, 41},
+        {"12 game libraries, 10th", 18, 35, 10, 12, 32, 83},
+        {"12 game libraries, last", 18, 35, 12, 12, 35, 100},
+        {"12 Forge libraries, 5th", 50, 70, 5, 12, 58, 41},
+        {"12 Forge libraries, 10th", 50, 70, 10, 12, 66, 83},
+        {"4 natives, 1st", 70, 75, 1, 4, 71, 25},
+        {"4 natives, 3rd", 70, 75, 3, 4, 73, 75},
+        {"4 natives, last", 70, 75, 4, 4, 75, 100},
+        {"25 assets, first batch", 75, 95, 10, 25, 83, 40},
+        {"25 assets, second batch", 75, 95, 20, 25, 91, 80},
+        {"25 assets, last batch", 75, 95, 25, 25, 95, 100},
+        {"an empty list counts as one", 18, 35, 0, 0, 18, 0},
+        {"past the total holds at the end", 18, 35, 7, 5, 35, 100},
+        {"a reversed range adds nothing", 40, 30, 3, 4, 40, 75},
+        {"never beyond 100", 98, 120, 1, 1, 100, 100},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(overall_percent(row.from, row.to, row.done, row.total), row.overall) << row.why;
+        EXPECT_EQ(step_percent(row.done, row.total), row.step) << row.why;
+    }
+}
+
+}  // namespace
+}  // namespace quarn
