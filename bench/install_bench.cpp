@@ -77,7 +77,7 @@ std::size_t count_files(const fs::path& folder) {
 class DroppingShell : public Shell {
 public:
     explicit DroppingShell(fs::path resources = {}) : resources_(std::move(resources)) {}
-    void emit(std::string_view, std::string) override {}
+    void emit(std::string_view, std::string) noexcept override {}
     void exit(int) override {}
     fs::path resource_dir() const override { return resources_; }
     Opener* opener() override { return nullptr; }
@@ -93,7 +93,8 @@ struct LauncherSide {
     std::vector<std::unique_ptr<test::ScopedEnv>> env;
     ConnectionPool connections;
     UseConnectionPool reuse{&connections};
-    ProgressTrackerPtr tracker = progress_new(std::make_shared<DroppingShell>(), launch_step_names());
+    ProgressTrackerPtr tracker =
+        std::make_shared<ProgressTracker>(std::make_shared<DroppingShell>(), launch_step_names());
 
     explicit LauncherSide(const test::GameMirror& mirror) {
         env.push_back(std::make_unique<test::ScopedEnv>("APPDATA", data.path().c_str()));
@@ -104,8 +105,8 @@ struct LauncherSide {
     fs::path java() const { return data.path() / ".quarn_launcher/java"; }
 
     void libraries(const test::GameMirror& mirror) {
-        auto game = download_libraries(document_libraries(mirror.version_document()), kStepGameLibraries, 18, 35, *tracker);
-        auto forge = download_libraries(document_libraries(mirror.forge_document()), kStepForgeLibraries, 50, 70, *tracker);
+        auto game = download_libraries(document_libraries(mirror.version_document()), kStepGameLibraries, *tracker);
+        auto forge = download_libraries(document_libraries(mirror.forge_document()), kStepForgeLibraries, *tracker);
         if (!game || !forge) std::fprintf(stderr, "a library download failed\n");
     }
     void assets(const test::GameMirror& mirror) { install_assets(mirror.version_document(), "1.20.1", *tracker); }
@@ -247,7 +248,7 @@ void cold_install(int delay_ms, int runs) {
 
     compare_on_each_link(mirror, delay_ms, runs, paths, [&](LauncherSide& side) {
         const auto start = Clock::now();
-        provision_java_runtime(*side.tracker, kStepJava, 2, 10);
+        provision_java_runtime(*side.tracker, kStepJava);
         const double java = seconds_since(start);
         side.libraries(mirror);
         const double libraries = seconds_since(start) - java;

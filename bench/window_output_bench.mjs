@@ -11,7 +11,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { pageActions, processTreeRss, signInAndInstall, sleep, startWebDriver, waitFor, webDriverRequest } from "../tests/support/window_driver.mjs";
+import { openSession, processTreeRss, signInAndInstall, sleep, startWebDriver, waitFor } from "../tests/support/window_driver.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
@@ -36,7 +36,7 @@ const { driver, url: driverUrl } = await startWebDriver({
   APPDATA: path.join(tmp, "appdata"),
   FAKE_GAME_LINES: String(lines),
 });
-let session;
+let page;
 // A window that never catches up ends the run instead of holding it.
 const watchdog = setTimeout(() => {
   console.error("window_output_bench: no result after 10 minutes");
@@ -45,12 +45,7 @@ const watchdog = setTimeout(() => {
   process.exit(2);
 }, 600000);
 try {
-  const created = await webDriverRequest(driverUrl, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  const page = pageActions(driverUrl, session);
-  await page.inSession("POST", "/timeouts", { script: 60000, pageLoad: 10000 });
+  page = await openSession(driverUrl, launcher, { script: 60000, pageLoad: 10000 });
   await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
   await signInAndInstall(page, info.account);
 
@@ -120,7 +115,7 @@ try {
   console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
 } finally {
   clearTimeout(watchdog);
-  if (session) await webDriverRequest(driverUrl, "DELETE", `/session/${session}`).catch(() => {});
+  await page?.end();
   driver.kill();
   stack.stdin.end();
   fs.rmSync(tmp, { recursive: true, force: true });

@@ -36,8 +36,12 @@ void HeadlessShell::write_line(const std::string& line) {
     std::fflush(out_);
 }
 
-void HeadlessShell::emit(std::string_view event, std::string payload_json) {
-    write_line("{\"event\":" + to_json_text(json(std::string(event))) + ",\"payload\":" + payload_json + "}");
+void HeadlessShell::emit(std::string_view event, std::string payload_json) noexcept {
+    try {
+        write_line("{\"event\":" + to_json_text(json(std::string(event))) + ",\"payload\":" + payload_json + "}");
+    } catch (...) {
+        // A failed delivery is dropped.
+    }
 }
 
 void HeadlessShell::exit(int code) {

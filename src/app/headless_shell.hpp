@@ -26,7 +26,7 @@ class HeadlessShell : public Shell {
 public:
     explicit HeadlessShell(std::FILE* out) : out_(out), opener_(*this) {}
 
-    void emit(std::string_view event, std::string payload_json) override;
+    void emit(std::string_view event, std::string payload_json) noexcept override;
     void exit(int code) override;
     std::filesystem::path resource_dir() const override;
     Opener* opener() override { return &opener_; }

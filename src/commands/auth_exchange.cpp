@@ -36,8 +36,9 @@ Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool re
     return answer;
 }
 
-std::string auth_error_message(std::string_view body) {
-    auto value = parse_json_text(body);
+std::optional<std::string> auth_refusal(const AuthAnswer& answer) {
+    if (is_success_status(answer.status)) return std::nullopt;
+    auto value = parse_json_text(answer.body_read ? std::string_view(answer.body) : std::string_view());
     if (!value || !value->is_object()) return kServerFailed;
     for (const char* key : {"errorMessage", "error"}) {
         auto it = value->find(key);

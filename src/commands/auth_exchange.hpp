@@ -3,6 +3,7 @@
 // can end (no answer: the client's text; an answer whose body could not be read; a whole answer), and the
 // wording of the server's refusals.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,8 @@ struct AuthAnswer {
 // body of a 2xx answer is not read.
 Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool read_success_body = true);
 
-// The text for an answer whose status is outside 200-299: its JSON `errorMessage` text, else its `error`
-// text, else "Ошибка сервера авторизации.". Never fails.
-std::string auth_error_message(std::string_view body);
+// The refusal text of an answer whose status is outside 200-299: the JSON `errorMessage` text of its body (when
+// read), else its `error` text, else "Ошибка сервера авторизации.". None for a 2xx answer. Never fails.
+std::optional<std::string> auth_refusal(const AuthAnswer& answer);
 
 }  // namespace quarn

@@ -112,7 +112,7 @@ Result<PlayerTextures> fetch_player_textures(std::string uuid) {
                               percent_encode_segment(uuid));
     auto answer = exchange_with_auth_server(request);
     if (!answer) return make_error(fmt::format(kConnectFailed, answer.error().text));
-    if (!is_success_status(answer->status)) return make_error(auth_error_message(answer->body_read ? answer->body : ""));
+    if (auto refused = auth_refusal(*answer)) return make_error(std::move(*refused));
     if (!answer->body_read) return make_error(fmt::format(kBadAnswer, kBodyReadError));
     auto textures = read_session_profile_textures(answer->body);
     if (!textures) return make_error(fmt::format(kBadAnswer, kBodyReadError));

@@ -61,7 +61,7 @@ Result<AuthResponse> post_for_tokens(const std::string& url, const json& body) {
     request.redirects = RedirectPolicy::same_origin;
     auto answer = exchange_with_auth_server(request);
     if (!answer) return make_error(fmt::format(kConnectFailed, answer.error().text));
-    if (!is_success_status(answer->status)) return make_error(auth_error_message(answer->body_read ? answer->body : ""));
+    if (auto refused = auth_refusal(*answer)) return make_error(std::move(*refused));
     if (!answer->body_read) return make_error(fmt::format(kBadAnswer, kBodyReadError));
     auto response = read_auth_response(answer->body);
     // The reader's own account stays here: the page gets the client's decoding text.

@@ -4,13 +4,10 @@
 #include <iterator>
 #include <system_error>
 
+#include "lib/json_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
-
-namespace {
-constexpr int kMaxDepth = 128;
-}
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
     std::error_code ec;
@@ -25,13 +22,13 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 std::optional<json> parse_stored_json(std::string_view text, const std::function<bool(const std::string&)>& on_top_key) {
     // The parser would skip a byte-order mark; the file format does not allow one.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
-    int depth = 0;
+    std::size_t depth = 0;
     bool refused = false;
     json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {
             case json::parse_event_t::object_start:
             case json::parse_event_t::array_start:
-                if (++depth > kMaxDepth) refused = true;
+                if (++depth > kJsonDepthLimit) refused = true;
                 break;
             case json::parse_event_t::object_end:
             case json::parse_event_t::array_end: --depth; break;

@@ -37,7 +37,7 @@ Result<void> upload_texture(const std::string& access_token, const std::string& 
 
     auto answer = exchange_with_auth_server(request, /*read_success_body=*/false);
     if (!answer) return make_error(fmt::format(kConnectFailed, answer.error().text));
-    if (!is_success_status(answer->status)) return make_error(auth_error_message(answer->body_read ? answer->body : ""));
+    if (auto refused = auth_refusal(*answer)) return make_error(std::move(*refused));
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Skin and cape uploads, authorised by the account's access token, which goes only into the request. Failures:
 // "Не удалось подключиться к серверу: {}" with the HTTP client's text; for a status outside 2xx the server's
-// own text (auth_error_message).
+// own text (auth_refusal).
 
 #include <cstdint>
 #include <optional>

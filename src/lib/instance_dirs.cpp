@@ -1,8 +1,7 @@
 #include "lib/instance_dirs.hpp"
 
-#include <system_error>
-
 #include "lib/data_dir.hpp"
+#include "lib/path_rules.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -11,14 +10,13 @@ std::filesystem::path instance_dir(std::string_view id) {
     return launcher_data_dir() / "instances" / path_from_text(id);
 }
 
-std::filesystem::path instance_game_dir(std::string_view id) {
-    auto folder = instance_dir(id);
-    auto game = folder / "minecraft";
-    std::error_code ec;
+std::filesystem::path game_folder_of(const std::filesystem::path& instance_folder) {
+    auto game = instance_folder / "minecraft";
     // A file named minecraft counts too: the rule asks only whether the path exists.
-    if (std::filesystem::exists(game, ec)) return game;
-    return folder;
+    return path_exists(game) ? game : instance_folder;
 }
+
+std::filesystem::path instance_game_dir(std::string_view id) { return game_folder_of(instance_dir(id)); }
 
 std::filesystem::path backup_dir(std::string_view id) { return launcher_data_dir() / "backups" / path_from_text(id); }
 

@@ -12,6 +12,8 @@ std::filesystem::path instance_dir(std::string_view id);
 
 // The instance folder joined with "minecraft" when anything of that name exists there, else the instance
 // folder itself. Decided from the disk at every call. Never fails.
+std::filesystem::path game_folder_of(const std::filesystem::path& instance_folder);
+// game_folder_of(instance_dir(id)).
 std::filesystem::path instance_game_dir(std::string_view id);
 
 // The data folder, then "backups", then the id.

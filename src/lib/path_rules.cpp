@@ -81,4 +81,9 @@ Result<std::filesystem::path> data_path_from_page(std::string_view text) {
     return path;
 }
 
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::status(path, ec));
+}
+
 }  // namespace quarn

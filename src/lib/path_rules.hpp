@@ -1,6 +1,6 @@
 #pragma once
 // The rules for names and paths that the page passes. A value that breaks them is refused before anything is
-// read, created, removed, downloaded or run.
+// read, created, removed, downloaded or run. And whether a path names anything at all.
 
 #include <filesystem>
 #include <string_view>
@@ -31,5 +31,8 @@ bool is_inside_folder(const std::filesystem::path& path, const std::filesystem::
 // resolved: a link there is the file itself (removed as the link, replaced by a download). A text holding a
 // control character is refused too. The answer is the path as written, not resolved.
 Result<std::filesystem::path> data_path_from_page(std::string_view text);
+
+// Whether anything (a file of any size, a folder) is at the path, links followed; false on any error.
+bool path_exists(const std::filesystem::path& path);
 
 }  // namespace quarn

@@ -16,8 +16,8 @@ public:
     virtual ~Shell() = default;
 
     // Delivers the payload (JSON text) under the event name to every page that listens; returns at once.
-    // Events are fire-and-forget: a failed delivery is dropped.
-    virtual void emit(std::string_view event, std::string payload_json) = 0;
+    // Events are fire-and-forget: a failed delivery is dropped here, so no caller needs to guard against one.
+    virtual void emit(std::string_view event, std::string payload_json) noexcept = 0;
 
     // Closes the window, stops the event loop and ends the process with the code.
     virtual void exit(int code) = 0;

@@ -36,19 +36,6 @@ constexpr std::array<char16_t, 128> kCp437High = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char16_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::uint64_t le(const std::string& bytes, std::size_t at, int width) {
     std::uint64_t v = 0;
     for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -120,13 +107,6 @@ Result<std::vector<RawName>> read_raw_names(const std::filesystem::path& archive
     return names;
 }
 
-struct ArchiveCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
 Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_path) {
     std::error_code ec;
     std::filesystem::create_directories(out_path.parent_path(), ec);
@@ -190,13 +170,13 @@ Result<void> extract_zip_to(const std::filesystem::path& archive, const std::fil
             if ((raw.flags & kUtf8Flag) != 0 && !is_valid_utf8(raw.bytes)) hidden_flags.push_back(raw.flags_at);
     auto opened = open_zip_without_utf8_flags(archive, std::move(hidden_flags));
     if (!opened) return std::move(opened).error();
-    std::unique_ptr<zip_t, ArchiveCloser> zip(*opened);
+    ZipArchive zip = std::move(*opened);
     if (!names) return std::move(names).error();
     if (static_cast<std::uint64_t>(zip_get_num_entries(zip.get(), 0)) != names->size())
         return make_error(kInconsistent);
 
     for (std::size_t i = 0; i < names->size(); ++i) {
-        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(zip.get(), i, 0));
+        ZipEntryFile entry(zip_fopen_index(zip.get(), i, 0));
         if (!entry) return make_error(zip_strerror(zip.get()));
         const RawName& raw = (*names)[i];
         std::string name = decode_entry_name(raw.bytes, (raw.flags & kUtf8Flag) != 0);

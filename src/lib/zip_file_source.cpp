@@ -77,7 +77,7 @@ std::string error_text(zip_error_t& error) {
 
 }  // namespace
 
-Result<zip_t*> open_zip_without_utf8_flags(const std::filesystem::path& archive,
+Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
                                            std::vector<std::uint64_t> flag_offsets) {
     zip_error_t error;
     auto* file = new PatchedFile;
@@ -111,7 +111,7 @@ Result<zip_t*> open_zip_without_utf8_flags(const std::filesystem::path& archive,
         return make_error(error_text(error));
     }
     zip_error_fini(&error);
-    return zip;
+    return ZipArchive(zip);
 }
 
 }  // namespace quarn

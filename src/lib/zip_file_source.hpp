@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <zip.h>
@@ -13,10 +14,21 @@
 
 namespace quarn {
 
+// The owners of libzip's handles: an archive opened for reading (discarded, never written back) and an entry
+// opened in it.
+struct ZipArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipEntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
+using ZipEntryFile = std::unique_ptr<zip_file_t, ZipEntryCloser>;
+
 // Opens `archive` read-only. `flag_offsets` are file offsets of two-byte general-purpose flag fields whose
 // bit 11 libzip does not see; every other byte is read as it is, entry data is streamed from the file.
-// Answers the open archive (close it with zip_discard) or libzip's text ("Not a zip archive", ...).
-Result<zip_t*> open_zip_without_utf8_flags(const std::filesystem::path& archive,
+// Answers the open archive or libzip's text ("Not a zip archive", ...).
+Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
                                            std::vector<std::uint64_t> flag_offsets);
 
 }  // namespace quarn

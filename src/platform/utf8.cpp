@@ -36,6 +36,39 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i, std::size_t
 
 }  // namespace
 
+std::optional<char32_t> decode_utf8_at(std::string_view bytes, std::size_t at, std::size_t& length) {
+    std::size_t bad = 0;
+    const std::size_t n = valid_sequence_length(bytes, at, &bad);
+    if (n == 0) {
+        length = bad;
+        return std::nullopt;
+    }
+    length = n;
+    auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(bytes[at + k])); };
+    static constexpr char32_t kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t cp = byte(0) & kLeadMask[n - 1];
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t bad = 0;
     for (std::size_t i = 0; i < bytes.size();) {

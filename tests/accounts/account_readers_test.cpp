@@ -62,7 +62,7 @@ TEST(AuthResponseReader, KeepsTokensAndProfilesOnly) {
               R"({"accessToken":"a","clientToken":"c","selectedProfile":null,"availableProfiles":null})");
 }
 
-TEST(AuthErrorMessage, PrefersErrorMessageThenErrorThenTheFallback) {
+TEST(AuthRefusal, PrefersErrorMessageThenErrorThenTheFallback) {
     const std::string fallback = "Ошибка сервера авторизации.";
     EXPECT_EQ(fallback.size(), 51u);
     const Row rows[] = {
@@ -78,7 +78,11 @@ TEST(AuthErrorMessage, PrefersErrorMessageThenErrorThenTheFallback) {
         {R"("M")", fallback},
         {R"({"errorMessage":"M"} trailing)", fallback},
     };
-    for (const auto& row : rows) EXPECT_EQ(auth_error_message(row.in), row.out) << row.in;
+    for (const auto& row : rows) EXPECT_EQ(auth_refusal(AuthAnswer{403, true, row.in}), row.out) << row.in;
+
+    // A 2xx answer is no refusal, whatever its body; a body that broke off is not read for a text.
+    EXPECT_EQ(auth_refusal(AuthAnswer{204, true, R"({"errorMessage":"M"})"}), std::nullopt);
+    EXPECT_EQ(auth_refusal(AuthAnswer{500, false, R"({"errorMessage":"M"})"}), fallback);
 }
 
 std::string profile_result(std::string_view body) {

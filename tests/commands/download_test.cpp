@@ -30,7 +30,7 @@ using test::write_file;
 struct EventLog : Shell {
     std::mutex mutex;
     std::vector<std::string> payloads;
-    void emit(std::string_view event, std::string payload) override {
+    void emit(std::string_view event, std::string payload) noexcept override {
         std::lock_guard lock(mutex);
         if (event == "download-progress") payloads.push_back(std::move(payload));
     }

@@ -47,7 +47,7 @@ struct LoopbackAssets : ::testing::Test {
     ScopedEnv appdata{"APPDATA", data.path().c_str()};
     std::unique_ptr<ScopedEnv> resources;
     std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
-    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
     fs::path assets = data.path() / ".quarn_launcher/cache/assets";
     json index = json{{"objects", json::object()}};
 
@@ -138,7 +138,7 @@ TEST_F(LoopbackAssets, RoadsWithoutObjects) {
     };
     for (const auto& row : rows) {
         shell = std::make_shared<test::RecordingShell>();
-        tracker = progress_new(shell, launch_step_names());
+        tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
         fs::remove_all(assets);
         EXPECT_EQ(install_assets(row.document, "1.20.1", *tracker), row.document.empty() ? "1.20.1" : "5") << row.why;
         EXPECT_EQ(reports(), row.reports) << row.why;

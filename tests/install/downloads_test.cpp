@@ -27,7 +27,7 @@ struct LoopbackDownloads : ::testing::Test {
     LoopbackServer server;
     TempDir dir;
     std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
-    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
     const std::string body = std::string(1000, 'q') + "tail";
 
     LoopbackDownloads() {

@@ -18,7 +18,7 @@ TEST(ForgeVersionDocument, ReadFromTheCachedInstallerJar) {
     ScopedEnv appdata{"APPDATA", data.path().c_str()};
     ScopedEnv maven{"QUARN_FORGE_MAVEN", "http://127.0.0.1:9"};  // would fail loudly if anything were fetched
     const fs::path jar = data.path() / ".quarn_launcher/cache/installers/1.20.1-47.2.0-installer.jar";
-    auto tracker = progress_new(std::make_shared<test::RecordingShell>(), launch_step_names());
+    auto tracker = std::make_shared<ProgressTracker>(std::make_shared<test::RecordingShell>(), launch_step_names());
 
     struct Row {
         const char* why;

@@ -415,7 +415,7 @@ TEST(LoopbackPipelineOffline, NoConnectionFailsAtTheManifest) {
     InstallRequest req;
     req.minecraft_version = "1.20.1";
     req.forge_version = "47.2.0";
-    req.tracker = progress_new(shell, launch_step_names());
+    req.tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
     auto failed = install_game_version(req);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "error sending request for url (" + closed + "/mc/game/version_manifest_v2.json)");

@@ -27,7 +27,7 @@ struct LoopbackLibraries : ::testing::Test {
     ScopedEnv appdata{"APPDATA", data.path().c_str()};
     std::unique_ptr<ScopedEnv> mojang, maven;
     std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
-    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
     fs::path libs = data.path() / ".quarn_launcher/cache/libraries";
 
     LoopbackLibraries() {
@@ -53,7 +53,7 @@ struct LoopbackLibraries : ::testing::Test {
 TEST_F(LoopbackLibraries, ReportsEveryFifthAndTheLast) {
     std::vector<json> list;
     for (int i = 1; i <= 12; ++i) list.push_back(served(i));
-    auto paths = download_libraries(list, kStepGameLibraries, 18, 35, *tracker);
+    auto paths = download_libraries(list, kStepGameLibraries, *tracker);
     ASSERT_TRUE(paths) << paths.error().text;
     ASSERT_EQ(paths->size(), 12u);
     EXPECT_EQ((*paths)[11], libs / "g/a12/1/a12-1.jar");
@@ -67,7 +67,7 @@ TEST_F(LoopbackLibraries, ReportsEveryFifthAndTheLast) {
 TEST_F(LoopbackLibraries, DisallowedEntriesCountButGetNoPath) {
     auto disallowed = served(2);
     disallowed["rule"] = {{"action", "disallow"}};
-    auto paths = download_libraries({served(1), disallowed, served(3)}, kStepForgeLibraries, 50, 70, *tracker);
+    auto paths = download_libraries({served(1), disallowed, served(3)}, kStepForgeLibraries, *tracker);
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->size(), 2u);
     using R = std::vector<std::pair<std::string, std::uint32_t>>;
@@ -76,13 +76,13 @@ TEST_F(LoopbackLibraries, DisallowedEntriesCountButGetNoPath) {
 
     // A disallowed last entry: no closing report, the step still ends done.
     shell = std::make_shared<test::RecordingShell>();
-    tracker = progress_new(shell, launch_step_names());
-    ASSERT_TRUE(download_libraries({served(1), disallowed}, kStepForgeLibraries, 50, 70, *tracker));
+    tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
+    ASSERT_TRUE(download_libraries({served(1), disallowed}, kStepForgeLibraries, *tracker));
     EXPECT_TRUE(shell->events().empty());
     EXPECT_EQ(tracker->steps()[5].status, StepStatus::done);
 
     // An empty list: active then done, nothing emitted.
-    auto none = download_libraries({}, kStepGameLibraries, 18, 35, *tracker);
+    auto none = download_libraries({}, kStepGameLibraries, *tracker);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(tracker->steps()[3].percent, 100u);
@@ -92,7 +92,7 @@ TEST_F(LoopbackLibraries, CandidatesInOrderAndDuplicatesListedTwice) {
     auto own = served(1, "/own");
     own["url"] = server.url("/own///");
     auto forge_only = served(2, "/forge");
-    auto paths = download_libraries({own, forge_only, forge_only}, kStepGameLibraries, 18, 35, *tracker);
+    auto paths = download_libraries({own, forge_only, forge_only}, kStepGameLibraries, *tracker);
     ASSERT_TRUE(paths) << paths.error().text;
     EXPECT_EQ(paths->size(), 3u);
     EXPECT_EQ((*paths)[1], (*paths)[2]);
@@ -107,7 +107,7 @@ TEST_F(LoopbackLibraries, ExistingFilesAreTrustedUnlessTheirSizeIsWrong) {
     auto sized = served(2);
     sized["downloads"] = {{"artifact", {{"path", "g/a2/1/a2-1.jar"}, {"sha1", sha1_hex("jar 2")}, {"size", 5}}}};
     test::write_file(libs / "g/a2/1/a2-1.jar", "corrupt!");
-    ASSERT_TRUE(download_libraries({plain, sized}, kStepGameLibraries, 18, 35, *tracker));
+    ASSERT_TRUE(download_libraries({plain, sized}, kStepGameLibraries, *tracker));
     EXPECT_EQ(test::read_file(libs / "g/a1/1/a1-1.jar"), "");
     EXPECT_EQ(test::read_file(libs / "g/a2/1/a2-1.jar"), "jar 2");
     EXPECT_EQ(server.request_count("/mojang/g/a1/1/a1-1.jar"), 0u);
@@ -131,9 +131,9 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
     const std::string later = "/mojang/g/a3/1/a3-1.jar";
     for (const auto& row : rows) {
         shell = std::make_shared<test::RecordingShell>();
-        tracker = progress_new(shell, launch_step_names());
+        tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
         const std::size_t before = server.requests().size(), later_before = server.request_count(later);
-        auto r = download_libraries({first, row.entry, served(3)}, kStepGameLibraries, 18, 35, *tracker);
+        auto r = download_libraries({first, row.entry, served(3)}, kStepGameLibraries, *tracker);
         ASSERT_FALSE(r) << row.why;
         EXPECT_EQ(r.error().text, "Library not found: " + library_name(row.entry)) << row.why;
         // The later entry's jar may be fetched alongside a failing download, never after an entry without a path.
@@ -185,7 +185,7 @@ TEST_F(LoopbackLibraries, ALibraryOnNoHostEndsTheStepAtOnceWhileLaterOnesAreHeld
     std::vector<json> list = {json{{"name", "g:gone:1"}}};
     for (std::size_t i = 1; i <= kTransfersInFlight + 2; ++i) list.push_back(json{{"name", fmt::format("g:held{}:1", i)}});
     const auto started = std::chrono::steady_clock::now();
-    auto r = download_libraries(list, kStepGameLibraries, 18, 35, *tracker);
+    auto r = download_libraries(list, kStepGameLibraries, *tracker);
     const auto took = std::chrono::steady_clock::now() - started;
 
     ASSERT_FALSE(r);

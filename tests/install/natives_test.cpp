@@ -22,7 +22,7 @@ struct LoopbackNatives : ::testing::Test {
     ScopedEnv appdata{"APPDATA", data.path().c_str()};
     std::unique_ptr<ScopedEnv> mojang, maven;
     std::shared_ptr<test::RecordingShell> shell = std::make_shared<test::RecordingShell>();
-    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
     fs::path natives = data.path() / ".quarn_launcher/cache/natives/1.12.2";
     fs::path libs = data.path() / ".quarn_launcher/cache/libraries";
     ZipExtractor extract = [](const fs::path& jar, const fs::path& folder) { return extract_zip_to(jar, folder); };

@@ -113,7 +113,7 @@ const Step kSteps[] = {
              files.add(fmt::format("/gate/g/a{:02}/1/a{:02}-1.jar", i, i), i, fmt::format("jar {}", i));
              list.push_back(json{{"name", fmt::format("g:a{:02}:1", i)}});
          }
-         EXPECT_TRUE(download_libraries(list, kStepGameLibraries, 18, 35, tracker));
+         EXPECT_TRUE(download_libraries(list, kStepGameLibraries, tracker));
      }},
     {"asset objects", 10, "Ассеты: 10/25",
      [](GatedFiles& files, ProgressTracker& tracker) {
@@ -138,7 +138,7 @@ const Step kSteps[] = {
                  {"type", "file"}, {"downloads", {{"raw", {{"url", files.server.url(path)}, {"sha1", sha1_hex(body)}}}}}};
          }
          files.server.serve(java_runtime_manifest_path(), manifest.dump());
-         provision_java_runtime(tracker, kStepJava, 2, 10);
+         provision_java_runtime(tracker, kStepJava);
      }},
 };
 
@@ -148,7 +148,7 @@ TEST(TransferWindow, StepsOverlapTheirTransfersButNeverRunMoreThanTen) {
         ScopedEnv appdata("APPDATA", data.path().c_str());
         GatedFiles files;
         auto shell = std::make_shared<test::RecordingShell>();
-        auto tracker = progress_new(shell, launch_step_names());
+        auto tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
         std::thread running([&] { step.run(files, *tracker); });
 
         // Ten start at once, the first ten of the step's order.

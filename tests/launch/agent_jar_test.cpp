@@ -81,15 +81,14 @@ TEST(AgentJar, FailureTexts) {
         EXPECT_FALSE(fs::exists(f.target));
     }
     {
-        // The first existing candidate cannot be copied (a folder): its error, and the working folder's good
-        // copy is not tried.
+        // The first existing candidate cannot be copied (a folder opens, then fails at the first read, when the
+        // temporary copy already exists): its error, and the working folder's good copy is not tried.
         AgentFixture f;
         fs::create_directories(f.resources / kAgentSourceName);
         test::write_file(f.cwd / kAgentSourceName, "good");
         auto path = ensure_agent_jar(f.app);
         ASSERT_FALSE(path.has_value());
-        EXPECT_TRUE(path.error().text.starts_with("Failed to extract Tolm agent: ")) << path.error().text;
-        EXPECT_GT(path.error().text.size(), std::string("Failed to extract Tolm agent: ").size());
+        EXPECT_EQ(path.error().text, "Failed to extract Tolm agent: Is a directory");
         EXPECT_FALSE(fs::exists(f.target));
         EXPECT_TRUE(fs::is_empty(f.target.parent_path())) << "no partial copy left behind";
     }

@@ -67,14 +67,9 @@ TEST(JvmArgSubstitution, PlaceholdersAndIgnoreList) {
     EXPECT_EQ(substitute_jvm_arg("a${classpath_separator}b", values, kLinuxGamePlatform), "a:b");
 }
 
-TEST(GameCommandRules, ClasspathTextAndGameFolder) {
+TEST(GameCommandRules, ClasspathText) {
     EXPECT_EQ(classpath_file_text({"A", "B", "C"}), "A\r\nB\r\nC");
     EXPECT_EQ(classpath_file_text({}), "");
-
-    TempDir dir;
-    EXPECT_EQ(game_folder(dir.path()), dir.path());
-    test::write_file(dir / "minecraft", "a file counts too");
-    EXPECT_EQ(game_folder(dir.path()), dir / "minecraft");
 }
 
 struct GameCommandFixture : ::testing::Test {

@@ -62,7 +62,7 @@ struct RuntimeFixture {
     RuntimeMirror mirror;
     std::unique_ptr<test::ScopedEnv> meta;
     std::shared_ptr<test::RecordingShell> app = std::make_shared<test::RecordingShell>();
-    ProgressTrackerPtr tracker = progress_new(app, launch_step_names());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(app, launch_step_names());
 
     RuntimeFixture() {
         mirror.server.start();
@@ -70,7 +70,7 @@ struct RuntimeFixture {
     }
     std::optional<fs::path> provision() {
         mirror.publish();
-        return provision_java_runtime(*tracker, kStepJava, 2, 10);
+        return provision_java_runtime(*tracker, kStepJava);
     }
     std::vector<ordered_json> progress() const {
         std::vector<ordered_json> out;
@@ -237,7 +237,7 @@ TEST(JavaRuntime, LinksAreMadeWhereTheyStayInsideTheRuntime) {
 TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {
     {
         RuntimeFixture f;  // nothing published: 404
-        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava, 2, 10).has_value());
+        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava).has_value());
         EXPECT_TRUE(f.app->events().empty());
         EXPECT_EQ(f.tracker->steps()[kStepJava].status, StepStatus::pending);
     }
@@ -246,7 +246,7 @@ TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {
                                     std::string("not json"), deep}) {
         RuntimeFixture f;
         f.mirror.server.serve(java_runtime_manifest_path(), body, "application/json");
-        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava, 2, 10).has_value()) << body.substr(0, 20);
+        EXPECT_FALSE(provision_java_runtime(*f.tracker, kStepJava).has_value()) << body.substr(0, 20);
         EXPECT_TRUE(f.app->events().empty()) << body.substr(0, 20);
     }
     {

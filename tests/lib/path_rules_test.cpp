@@ -130,5 +130,19 @@ TEST(InstanceDirs, GameFolderFollowsTheDisk) {
     EXPECT_EQ(instance_game_dir("pack"), instance / "minecraft");
 }
 
+TEST(PathExists, AnythingAtThePathWithLinksFollowed) {
+    TempDir dir;
+    test::write_file(dir / "empty", "");
+    std::filesystem::create_directories(dir / "folder");
+    std::filesystem::create_symlink(dir / "folder", dir / "to-folder");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    const std::pair<const char*, bool> rows[] = {
+        {"empty", true},  {"folder", true},   {"to-folder", true},
+        {"dangling", false},  // the link is there, what it names is not
+        {"missing", false}, {"empty/below", false},
+    };
+    for (const auto& [name, exists] : rows) EXPECT_EQ(path_exists(dir / name), exists) << name;
+}
+
 }  // namespace
 }  // namespace quarn

@@ -10,7 +10,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { encodePng } from "../../ui/art/png.mjs";
-import { sleep, startWebDriver, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
+import { grabWindow as grab, openSession, sleep, startWebDriver, waitFor, windowGeometry } from "../support/window_driver.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const authScript = path.resolve(here, "../fixtures/stack/auth-server.mjs");
@@ -46,18 +46,9 @@ function startConfigHost() {
 }
 
 let driver;
-let driverUrl;
-let session;
-const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
-const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
-const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
-const text = (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]);
-async function element(selector) {
-  const found = await inSession("POST", "/element", { using: "css selector", value: selector });
-  return Object.values(found)[0];
-}
-const click = async (selector) => inSession("POST", `/element/${await element(selector)}/click`, {});
-const type = async (selector, value) => inSession("POST", `/element/${await element(selector)}/value`, { text: value });
+let page;
+const run = (script, args) => page.run(script, args);
+const text = (selector) => page.text(selector);
 
 // The raw RGB pixels of a page element as the X screen shows them.
 async function screenPixels(selector) {
@@ -76,31 +67,25 @@ function count(pixels, test) {
 }
 const teal = (r, g, b) => g > 90 && b > 90 && r < 70;
 const magenta = (r, g, b) => r > 110 && b > 100 && g < 60;
-function grabWindow(name) {
-  const g = windowGeometry();
-  execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, name)]);
-}
+const grabWindow = (name) => grab(path.join(artifacts, name));
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   await startAuthServer();
   await startConfigHost();
+  let driverUrl;
   ({ driver, url: driverUrl } = await startWebDriver({
     APPDATA: path.join(tmp, "appdata"),
     HOME: path.join(tmp, "home"),
     QUARN_CONFIG_URL: configUrl,
     QUARN_AUTH_SERVER: authOrigin,
   }));
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000, implicit: 5000 });
+  page = await openSession(driverUrl, launcher, { script: 20000, pageLoad: 10000, implicit: 5000 });
   await waitFor("the page", () => run("return document.readyState === 'complete' && !!document.querySelector('[data-testid=account-chip]')"));
 });
 
 after(async () => {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  await page?.end();
   driver?.kill();
   auth?.kill();
   host?.close();
@@ -109,15 +94,15 @@ after(async () => {
 
 describe("the account in the window", () => {
   test("signs in through the real backend and shows the skin on the turning model, then a new one", async () => {
-    await click("[data-testid=account-chip]");
-    await type("[data-testid=login-field]", account.username);
-    await type("[data-testid=password-field]", `${account.password}\uE007`);
+    await page.clickElement("[data-testid=account-chip]");
+    await page.typeInto("[data-testid=login-field]", account.username);
+    await page.typeInto("[data-testid=password-field]", `${account.password}\uE007`);
     await waitFor("the account", async () => (await text("[data-testid=account-name]")) === account.name, 20000);
     assert.equal(await text("[data-testid=account-label]"), account.name);
     await sleep(600);
     grabWindow("window-account-signed-in.png");
 
-    await click("[data-testid=customize-skin]");
+    await page.clickElement("[data-testid=customize-skin]");
     await waitFor("the canvas", () => run("return !!document.querySelector('[data-testid=skin-viewer] canvas')"));
     // The built-in skin's teal shirt, drawn by WebGL.
     await waitFor("the model", async () => count(await screenPixels("[data-testid=skin-viewer]"), teal) > 200, 20000);
@@ -128,7 +113,7 @@ describe("the account in the window", () => {
     fs.writeFileSync(skin, encodePng(64, 64, () => [230, 30, 220, 255]));
     // The model is classic from the start. The file goes straight to the picker's input, as a choice in the
     // system's file dialog would, so no dialog window opens on the test display.
-    await inSession("POST", `/element/${await element("[data-testid=skin-picker]")}/value`, { text: skin });
+    await page.typeInto("[data-testid=skin-picker]", skin);
     await waitFor("the upload", async () => (await text("[data-testid=skin-status]")) === "Скин загружен", 20000);
     // The server's copy, loaded from the skin server across origins, replaces the built-in skin on the model.
     await waitFor("the new skin", async () => count(await screenPixels("[data-testid=skin-viewer]"), magenta) > 200, 20000);

@@ -4,13 +4,13 @@
 //   tests/window/run_window_tests.sh build/quarn-launcher build/test-artifacts tests/page/page_window.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import {
-  freePort, kWindowTitle, screenSize, sleep, waitFor, webDriverRequest, windowGeometry, windowProperty,
+  grabWindow as grab, openSession, screenSize, sleep, startWebDriver, waitFor, windowGeometry, windowProperty, windowShown,
 } from "../support/window_driver.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -61,61 +61,33 @@ function makePackArchive() {
   execFileSync("zip", ["-q0r", packArchive, "."], { cwd: root });
 }
 
-// Grabs the window from the X screen: the web view's own snapshot can lag behind what the window shows.
-function grabWindow(name) {
-  const g = windowGeometry();
-  execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, name)]);
-}
+const grabWindow = (name) => grab(path.join(artifacts, name));
 
 let driver;
-let driverUrl;
-let session;
+let page;
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-page-window-"));
 
-const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
-const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
-const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
-const text = (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]);
+const inSession = (method, p, body) => page.inSession(method, p, body);
+const run = (script, args) => page.run(script, args);
+const text = (selector) => page.text(selector);
+const press = (selector, count, x, y) => page.press(selector, count, x, y);
 
 const screenWidth = () => screenSize().width;
 const windowState = () => windowProperty("_NET_WM_STATE");
 
-async function element(selector) {
-  const found = await inSession("POST", "/element", { using: "css selector", value: selector });
-  return { "element-6066-11e4-a52e-4f735466cecf": Object.values(found)[0] };
-}
-
-// Presses the primary button `count` times at a point of an element (offsets from its centre).
-async function press(selector, count, x = 0, y = 0) {
-  const one = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
-  await inSession("POST", "/actions", {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-                actions: [{ type: "pointerMove", origin: await element(selector), x, y }, ...Array(count).fill(one).flat()] }],
-  });
-  await inSession("DELETE", "/actions");
-}
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   makePackArchive();
   await startConfigHost();
-  const port = await freePort();
-  driverUrl = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: { ...process.env, APPDATA: path.join(tmp, "appdata"), QUARN_CONFIG_URL: `${origin}/fixtures/config.json` },
-  });
-  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
+  let driverUrl;
+  ({ driver, url: driverUrl } = await startWebDriver({ APPDATA: path.join(tmp, "appdata"), QUARN_CONFIG_URL: `${origin}/fixtures/config.json` }));
+  page = await openSession(driverUrl, launcher);
   await waitFor("the page", () => run("return document.readyState === 'complete' && !!document.querySelector('[data-testid=sidebar]')"));
 });
 
 after(async () => {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  await page?.end();
   driver?.kill();
   host?.close();
   fs.rmSync(tmp, { recursive: true, force: true });
@@ -163,10 +135,7 @@ describe("the page in the window", () => {
     await press("[data-testid=main-button]", 1);
     await waitFor("the download", async () => /^\d+%$/.test(await text("[data-testid=main-button]")));
     // Pointer over the button: the card shows.
-    await inSession("POST", "/actions", {
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-                  actions: [{ type: "pointerMove", origin: await element("[data-testid=main-button]"), x: 0, y: 0 }] }],
-    });
+    await page.hover("[data-testid=main-button]");
     await waitFor("the progress card", async () => (await text("[data-testid=progress-message]")) === "Загрузка сборки");
     await sleep(300);
     grabWindow("page-window-download.png");
@@ -174,7 +143,7 @@ describe("the page in the window", () => {
     assert.equal(await text("[data-testid=status-text]"), "Запуск с Forge 1.20.1");
     const game = path.join(tmp, "appdata/.quarn_launcher/instances/valley/minecraft/mods/valley-core.jar");
     assert.equal(fs.statSync(game).size, 2 * 1024 * 1024);
-    await inSession("DELETE", "/actions");
+    await page.releasePointer();
     await sleep(300);
     grabWindow("page-window-installed.png");
   });
@@ -190,14 +159,7 @@ describe("the page in the window", () => {
     await click("Свернуть");
     await waitFor("minimized", () => /_NET_WM_STATE_HIDDEN/.test(windowState()));
     await click("Закрыть").catch(() => {});
-    await waitFor("the window to go", () => {
-      try {
-        execFileSync("xwininfo", ["-name", kWindowTitle], { stdio: "ignore" });
-        return false;
-      } catch {
-        return true;
-      }
-    });
-    session = undefined;
+    await waitFor("the window to go", () => !windowShown());
+    page = undefined;
   });
 });

@@ -4,12 +4,12 @@
 //   tests/window/run_window_tests.sh build/quarn-launcher build/test-artifacts tests/page/play_window.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { sleep, startWebDriver, waitFor, webDriverRequest, windowGeometry } from "../support/window_driver.mjs";
+import { grabWindow as grab, openSession, signInAndInstall, sleep, startWebDriver, waitFor } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/quarn-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
@@ -19,40 +19,21 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-play-window-"));
 let stack;
 let info;
 let driver;
-let driverUrl;
-let session;
-
-const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
-const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
-const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
-const text = (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]);
-const click = (selector) => run("document.querySelector(arguments[0]).click(); return null", [selector]);
-// Types into a React field the way a person does: the value changes and the input event follows.
-const fill = (selector, value) =>
-  run(`const e = document.querySelector(arguments[0]);
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(e, arguments[1]);
-       e.dispatchEvent(new Event('input', { bubbles: true })); return null`, [selector, value]);
-
-function grabWindow(name) {
-  const g = windowGeometry();
-  execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, path.join(artifacts, name)]);
-}
+let page;
+const grabWindow = (name) => grab(path.join(artifacts, name));
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
   stack = spawn(stackPath, [], { stdio: ["pipe", "pipe", "inherit"] });
   info = JSON.parse(await new Promise((resolve) => readline.createInterface({ input: stack.stdout }).once("line", resolve)));
+  let driverUrl;
   ({ driver, url: driverUrl } = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata"), FAKE_GAME_EXIT: "3" }));
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
-  await waitFor("the pack", () => run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
+  page = await openSession(driverUrl, launcher);
+  await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
 });
 
 after(async () => {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  await page?.end();
   driver?.kill();
   stack?.stdin.end();
   fs.rmSync(tmp, { recursive: true, force: true });
@@ -60,17 +41,8 @@ after(async () => {
 
 describe("playing in the window", () => {
   test("signs in, installs, plays and shows the game's output and exit in the console", async () => {
-    await click("[data-testid=account-chip]");
-    await waitFor("the sign-in form", () => text("[data-testid=sign-in-form]"));
-    await fill("[data-testid=login-field]", info.account.username);
-    await fill("[data-testid=password-field]", info.account.password);
-    await click("[data-testid=sign-in-button]");
-    await waitFor("the account", async () => (await text("[data-testid=account-label]")) === info.account.name, 30000);
-    await click("[data-testid=account-close]");
-
-    await waitFor("the download button", async () => (await text("[data-testid=main-button]")) === "СКАЧАТЬ");
-    await click("[data-testid=main-button]");
-    await waitFor("the installed pack", async () => (await text("[data-testid=main-button]")) === "ИГРАТЬ", 60000);
+    const { run, text, click } = page;
+    await signInAndInstall(page, info.account);
     await sleep(800);
     grabWindow("play-window-installed.png");
 

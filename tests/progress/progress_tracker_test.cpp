@@ -21,14 +21,14 @@ struct ManualClock {
 struct TrackerFixture : ::testing::Test {
     std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
     ManualClock clock;
-    ProgressTrackerPtr tracker = progress_new(shell, launch_step_names(), clock.fn());
+    ProgressTrackerPtr tracker = std::make_shared<ProgressTracker>(shell, launch_step_names(), clock.fn());
 
     ordered_json last() const { return shell->events(kLaunchProgressEvent).back().json(); }
 };
 
 TEST_F(TrackerFixture, FirstEventCarriesPendingStepsAndNoMeasurement) {
     tracker->add_downloaded(5000);
-    progress_emit(*tracker, "Загрузка манифеста...", 12);
+    tracker->emit("Загрузка манифеста...", 12);
     auto events = shell->events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "launch-progress");
@@ -41,9 +41,9 @@ TEST_F(TrackerFixture, FirstEventCarriesPendingStepsAndNoMeasurement) {
 }
 
 TEST_F(TrackerFixture, IndeterminateKeyOnlyWhenTrueAndAfterPercent) {
-    progress_set_status(*tracker, 1, StepStatus::active);
-    progress_emit(*tracker, "a", 35, true);
-    progress_emit(*tracker, "b", 36);
+    tracker->set_status(1, StepStatus::active);
+    tracker->emit("a", 35, true);
+    tracker->emit("b", 36);
     auto events = shell->events();
     EXPECT_EQ(events[0].payload.substr(0, 45), R"({"message":"a","percent":35,"indeterminate":t)");
     EXPECT_FALSE(events[1].json().contains("indeterminate"));
@@ -89,16 +89,16 @@ TEST_F(TrackerFixture, StatusAndPercentRules) {
 
 TEST_F(TrackerFixture, EventsKeepSnapshotOfSteps) {
     tracker->set_status(3, StepStatus::active);
-    progress_emit(*tracker, "x", 18);
+    tracker->emit("x", 18);
     tracker->set_status(3, StepStatus::done);
     EXPECT_EQ(shell->events()[0].json()["steps"][3]["status"], "active");
 }
 
 TEST_F(TrackerFixture, SpeedAndEtaFromTheLastSample) {
-    progress_emit(*tracker, "s", 20);  // the first sample at t0, 0 bytes, 20 %
+    tracker->emit("s", 20);  // the first sample at t0, 0 bytes, 20 %
     tracker->add_downloaded(1'000'000);
     clock.now += 500ms;
-    progress_emit(*tracker, "m", 30);
+    tracker->emit("m", 30);
     auto e = last();
     EXPECT_EQ(e["speed"], 2'000'000u);
     EXPECT_EQ(e["eta"], 3u);  // 70 points at 20 points per second
@@ -108,66 +108,66 @@ TEST_F(TrackerFixture, SpeedAndEtaFromTheLastSample) {
 }
 
 TEST_F(TrackerFixture, ShortIntervalsKeepTheSample) {
-    progress_emit(*tracker, "s", 10);
+    tracker->emit("s", 10);
     tracker->add_downloaded(1000);
     clock.now += 100ms;
-    progress_emit(*tracker, "too soon", 20);
+    tracker->emit("too soon", 20);
     EXPECT_FALSE(last().contains("speed"));
     EXPECT_FALSE(last().contains("eta"));
 
     // 0.15 s later the interval since the first sample is 0.25 s: measured from there, not from the 0.1 s event.
     tracker->add_downloaded(1500);
     clock.now += 150ms;
-    progress_emit(*tracker, "measured", 20);
+    tracker->emit("measured", 20);
     EXPECT_EQ(last()["speed"], 10'000u);  // 2500 bytes in 0.25 s
     EXPECT_EQ(last()["eta"], 2u);         // 80 points at 40 points per second
 }
 
 TEST_F(TrackerFixture, NoGrowthStillMovesTheSample) {
     tracker->add_downloaded(100);
-    progress_emit(*tracker, "s", 40);
+    tracker->emit("s", 40);
     clock.now += 500ms;
-    progress_emit(*tracker, "flat", 40);
+    tracker->emit("flat", 40);
     EXPECT_FALSE(last().contains("speed"));
     EXPECT_FALSE(last().contains("eta"));
 
     // Had the sample stayed at t0 this would measure over 0.7 s.
     tracker->add_downloaded(400);
     clock.now += 200ms;
-    progress_emit(*tracker, "next", 50);
+    tracker->emit("next", 50);
     EXPECT_EQ(last()["speed"], 2000u);
     EXPECT_EQ(last()["eta"], 1u);  // 50 points at 50 points per second
 }
 
 TEST_F(TrackerFixture, FallingPercentGivesNoEtaButReplacesTheSample) {
-    progress_emit(*tracker, "s", 60);
+    tracker->emit("s", 60);
     clock.now += 300ms;
     tracker->add_downloaded(300);
-    progress_emit(*tracker, "down", 50);
+    tracker->emit("down", 50);
     EXPECT_EQ(last()["speed"], 1000u);
     EXPECT_FALSE(last().contains("eta"));
     clock.now += 250ms;
-    progress_emit(*tracker, "up", 55);  // measured against 50, not 60
+    tracker->emit("up", 55);  // measured against 50, not 60
     EXPECT_EQ(last()["eta"], 2u);       // 45 points at 20 points per second
 }
 
 TEST_F(TrackerFixture, PercentAtOrAbove100GivesZeroEta) {
-    progress_emit(*tracker, "s", 90);
+    tracker->emit("s", 90);
     clock.now += 1s;
-    progress_emit(*tracker, "end", 100);
+    tracker->emit("end", 100);
     EXPECT_EQ(last()["eta"], 0u);
 }
 
 TEST_F(TrackerFixture, FailedDeliveryIsDroppedAndTheSampleMovesAnyway) {
     shell->fail_deliveries(true);
-    progress_emit(*tracker, "lost", 10);
+    tracker->emit("lost", 10);
     clock.now += 500ms;
     tracker->add_downloaded(50);
-    progress_emit(*tracker, "lost too", 20);  // closes the interval even though nobody saw it
+    tracker->emit("lost too", 20);  // closes the interval even though nobody saw it
     shell->fail_deliveries(false);
     clock.now += 200ms;
     tracker->add_downloaded(100);
-    progress_emit(*tracker, "seen", 30);
+    tracker->emit("seen", 30);
     EXPECT_EQ(shell->events().size(), 1u);
     EXPECT_EQ(last()["speed"], 500u);
     EXPECT_EQ(last()["eta"], 1u);  // 70 points at 50 points per second

@@ -17,7 +17,7 @@ inline InstallRequest pack_install_request(const std::filesystem::path& data_roo
     r.forge_version = "47.2.0";
     r.instance_dir = data_root / "instances" / "pack";
     r.java_path = std::move(java);
-    r.tracker = progress_new(std::move(shell), launch_step_names());
+    r.tracker = std::make_shared<ProgressTracker>(std::move(shell), launch_step_names());
     return r;
 }
 

@@ -22,9 +22,9 @@ public:
         nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(payload); }
     };
 
-    void emit(std::string_view event, std::string payload_json) override {
+    void emit(std::string_view event, std::string payload_json) noexcept override {
         std::lock_guard lock(mutex_);
-        if (fail_) throw std::runtime_error("delivery failed");
+        if (fail_) return;  // a failed delivery is dropped, as the real shells drop it
         events_.push_back(Event{std::string(event), std::move(payload_json)});
     }
     void exit(int) override {}

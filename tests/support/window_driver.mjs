@@ -47,8 +47,18 @@ export async function webDriverRequest(driverUrl, method, urlPath, body) {
   return answer.value;
 }
 
-function xwininfo(...args) {
-  return execFileSync("xwininfo", args, { encoding: "utf8" });
+// Throws, with xwininfo's complaint, when there is no such window.
+export function xwininfo(...args) {
+  return execFileSync("xwininfo", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+export function windowShown(title = kWindowTitle) {
+  try {
+    xwininfo("-name", title);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 export function windowGeometry(title = kWindowTitle) {
@@ -59,6 +69,12 @@ export function windowGeometry(title = kWindowTitle) {
 
 export function windowProperty(name, title = kWindowTitle) {
   return execFileSync("xprop", ["-name", title, name], { encoding: "utf8" });
+}
+
+// Saves the window as the X screen shows it: the web view's own snapshot can lag behind what the window shows.
+export function grabWindow(file, title = kWindowTitle) {
+  const g = windowGeometry(title);
+  execFileSync("import", ["-window", "root", "-crop", `${g.width}x${g.height}+${g.x}+${g.y}`, file]);
 }
 
 export function screenSize() {
@@ -78,13 +94,51 @@ export async function startWebDriver(env) {
   return { driver, url };
 }
 
+// Opens a session whose browser is `binary --automation`; answers the page's actions in it.
+export async function openSession(driverUrl, binary, timeouts = { script: 20000, pageLoad: 10000 }) {
+  const created = await webDriverRequest(driverUrl, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  const page = pageActions(driverUrl, created.sessionId);
+  await page.inSession("POST", "/timeouts", timeouts);
+  return page;
+}
+
+const kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
 // The page's elements through one WebDriver session, the way a player uses them.
-export function pageActions(driverUrl, session) {
+function pageActions(driverUrl, session) {
   const inSession = (method, p, body) => webDriverRequest(driverUrl, method, `/session/${session}${p}`, body);
   const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
+  const elementId = async (selector) =>
+    Object.values(await inSession("POST", "/element", { using: "css selector", value: selector }))[0];
+  // Moves the pointer to a point of an element (offsets from its centre), then does `then`.
+  const pointer = async (selector, x, y, then) => {
+    const origin = { [kElementKey]: await elementId(selector) };
+    await inSession("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                  actions: [{ type: "pointerMove", origin, x, y }, ...then] }],
+    });
+  };
   return {
+    session,
     inSession,
     run,
+    // The driver keeps a session whose browser has gone until it is deleted. Never fails.
+    end: () => webDriverRequest(driverUrl, "DELETE", `/session/${session}`).catch(() => {}),
+    elementId,
+    // Through the driver's own pointer and keyboard, where the page's handlers alone would prove too little.
+    clickElement: async (selector) => inSession("POST", `/element/${await elementId(selector)}/click`, {}),
+    typeInto: async (selector, text) => inSession("POST", `/element/${await elementId(selector)}/value`, { text }),
+    // Presses the primary button `count` times at a point of an element (offsets from its centre).
+    press: async (selector, count, x = 0, y = 0) => {
+      const one = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+      await pointer(selector, x, y, Array(count).fill(one).flat());
+      await inSession("DELETE", "/actions");
+    },
+    // The pointer stays over the element until releasePointer.
+    hover: (selector) => pointer(selector, 0, 0, []),
+    releasePointer: () => inSession("DELETE", "/actions"),
     text: (selector) => run("const e = document.querySelector(arguments[0]); return e && e.textContent", [selector]),
     click: (selector) => run("document.querySelector(arguments[0]).click(); return null", [selector]),
     // Types into a React field the way a person does: the value changes and the input event follows.
@@ -109,21 +163,36 @@ export async function signInAndInstall(page, account) {
   await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 60000);
 }
 
+// Every running process: its id, its parent's, and the program it was started from.
+function processes() {
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const parent = Number(fs.readFileSync(`/proc/${entry}/stat`, "utf8").split(") ")[1].split(" ")[1]);
+      const program = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
+      found.push({ pid: Number(entry), parent, program });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+// The processes started from `program`.
+export function programPids(program) {
+  return processes().filter((p) => p.program === program).map((p) => p.pid);
+}
+
 // Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
 // its web processes (all).
 export function processTreeRss(program) {
   const children = new Map();
   const roots = [];
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const parent = Number(fs.readFileSync(`/proc/${entry}/stat`, "utf8").split(") ")[1].split(" ")[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-      if (fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0] === program) roots.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
+  for (const { pid, parent, program: started } of processes()) {
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+    if (started === program) roots.push(pid);
   }
   const rss = (pid) => {
     try {

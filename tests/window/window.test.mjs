@@ -4,12 +4,14 @@
 //   QUARN_LAUNCHER=build/tests/quarn-test-launcher QUARN_TEST_ARTIFACTS=build/test-artifacts node --test window.test.mjs
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { freePort, kWindowTitle, sleep, waitFor, webDriverRequest } from "../support/window_driver.mjs";
+import {
+  kWindowTitle, openSession, programPids, screenSize, sleep, startWebDriver, waitFor, windowGeometry, windowProperty, windowShown,
+} from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/tests/quarn-test-launcher");
 const artifacts = path.resolve(process.env.QUARN_TEST_ARTIFACTS ?? "build/test-artifacts");
@@ -55,12 +57,11 @@ function installLinkRecorder() {
 
 let driver;
 let driverUrl;
-let session;
+let page;
 let wrapper;
 
-const wd = (method, urlPath, body) => webDriverRequest(driverUrl, method, urlPath, body);
-const inSession = (method, p, body) => wd(method, `/session/${session}${p}`, body);
-const run = (script, args = []) => inSession("POST", "/execute/sync", { script, args });
+const inSession = (method, p, body) => page.inSession(method, p, body);
+const run = (script, args) => page.run(script, args);
 
 // Runs `fn` (source of an async function) in the page; answers {ok} or {err, type} as the page saw it.
 function inPage(fn, ...args) {
@@ -75,40 +76,9 @@ function inPage(fn, ...args) {
 
 const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke(cmd, args)", cmd, args);
 
-// ---- the X window ----
+// ---- the launcher's processes ----
 
-function xwininfo(...args) {
-  return execFileSync("xwininfo", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-}
-
-function windowGeometry() {
-  const info = xwininfo("-name", kTitle);
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
-}
-
-function windowProperty(name) {
-  return execFileSync("xprop", ["-name", kTitle, name], { encoding: "utf8" });
-}
-
-function screenSize() {
-  const info = xwininfo("-root");
-  return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
-}
-
-function launcherPids() {
-  const pids = [];
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const argv0 = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0];
-      if (argv0 === launcher) pids.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return pids;
-}
+const launcherPids = () => programPids(launcher);
 
 // Gone, or a zombie its parent has not reaped yet.
 function processEnded(pid) {
@@ -131,41 +101,27 @@ before(async () => {
   await new Promise((r) => otherSite.listen(0, "127.0.0.1", r));
   otherOrigin = `http://127.0.0.1:${otherSite.address().port}`;
 
-  const port = await freePort();
-  driverUrl = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: {
-      ...process.env,
-      APPDATA: path.join(tmp, "appdata"),
-      XDG_CONFIG_HOME: path.join(tmp, "config"),
-      XDG_DATA_HOME: path.join(tmp, "data"),
-      QUARN_CONFIG_URL: "http://127.0.0.1:9/config.json",
-    },
-  });
-  await waitFor("WebKitWebDriver", async () => (await wd("GET", "/status")).ready);
+  ({ driver, url: driverUrl } = await startWebDriver({
+    APPDATA: path.join(tmp, "appdata"),
+    XDG_CONFIG_HOME: path.join(tmp, "config"),
+    XDG_DATA_HOME: path.join(tmp, "data"),
+    QUARN_CONFIG_URL: "http://127.0.0.1:9/config.json",
+  }));
   await startSession();
 });
 
-// The driver keeps a session whose browser has gone until it is deleted.
 async function endSession() {
-  await wd("DELETE", `/session/${session}`).catch(() => {});
-  session = undefined;
+  await page.end();
+  page = undefined;
 }
 
 async function startSession() {
-  const created = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] } },
-    },
-  });
-  session = created.sessionId;
-  await inSession("POST", "/timeouts", { script: 20000, pageLoad: 10000 });
+  page = await openSession(driverUrl, wrapper);
   await waitFor("the page", () => run("return document.readyState === 'complete' && !!window.__QUARN_IPC__"));
 }
 
 after(async () => {
-  if (session) await endSession();
+  if (page) await endSession();
   driver?.kill();
   otherSite?.close();
   fs.rmSync(tmp, { recursive: true, force: true });
@@ -184,8 +140,7 @@ describe("the page and its bridge", () => {
       shown.textContent = await window.__QUARN_IPC__.invoke("get_launcher_version", {});
       document.body.appendChild(shown);
     }`);
-    const element = await inSession("POST", "/element", { using: "css selector", value: "#quarn-test-version" });
-    assert.equal(await inSession("GET", `/element/${Object.values(element)[0]}/text`), "0.2.0");
+    assert.equal(await inSession("GET", `/element/${await page.elementId("#quarn-test-version")}/text`), "0.2.0");
   });
 
   test("the bridge exposes the window label and the configuration address", async () => {
@@ -333,8 +288,7 @@ describe("other origins", () => {
        document.body.appendChild(a);`,
       [target],
     );
-    const element = await inSession("POST", "/element", { using: "css selector", value: "#quarn-test-link" });
-    await inSession("POST", `/element/${Object.values(element)[0]}/click`, {});
+    await page.clickElement("#quarn-test-link");
     const opened = await waitFor("the recorder", () => fs.existsSync(openedFile) && fs.readFileSync(openedFile, "utf8"));
     assert.equal(opened.trim(), target);
     assert.match(await inSession("GET", "/url"), /^app:\/\/localhost\//);
@@ -393,14 +347,7 @@ describe("the window", () => {
     const doublePress = async (selector) => {
       // Apart by more than the double-click time, so each pair counts as a double press of its own.
       await sleep(700);
-      const element = await inSession("POST", "/element", { using: "css selector", value: selector });
-      const origin = { "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] };
-      const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
-      await inSession("POST", "/actions", {
-        actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-                    actions: [{ type: "pointerMove", origin, x: 0, y: 0 }, ...press, ...press] }],
-      });
-      await inSession("DELETE", "/actions");
+      await page.press(selector, 2);
     };
     await doublePress("#quarn-test-bar-button");
     await sleep(700);
@@ -448,7 +395,7 @@ describe("the window", () => {
     await waitFor("the process to end", () => processEnded(pids[0]), 5000);
     await waitFor("the exit code", () => exitCodes().length === 2);
     assert.deepEqual(exitCodes(), ["0", "7"]);
-    assert.throws(() => xwininfo("-name", kTitle), "the window is gone");
+    assert.ok(!windowShown(), "the window is gone");
     await endSession();
   });
 });

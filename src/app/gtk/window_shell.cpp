@@ -512,11 +512,15 @@ int WindowShell::run() {
     return state_->exit_code;
 }
 
-void WindowShell::emit(std::string_view event, std::string payload_json) {
+void WindowShell::emit(std::string_view event, std::string payload_json) noexcept {
     // A source other than the window's own thread waits while the page is behind, so a flood of output
     // slows the game's pipe instead of growing the queue.
     bool may_wait = !g_main_context_is_owner(g_main_context_default());
-    state_->delivery->push_event(event_entry(event, payload_json), may_wait);
+    try {
+        state_->delivery->push_event(event_entry(event, payload_json), may_wait);
+    } catch (...) {
+        // A failed delivery is dropped.
+    }
 }
 
 void WindowShell::exit(int code) {

@@ -38,7 +38,7 @@ public:
     // made is fatal.
     int run();
 
-    void emit(std::string_view event, std::string payload_json) override;
+    void emit(std::string_view event, std::string payload_json) noexcept override;
     void exit(int code) override;
     std::filesystem::path resource_dir() const override;
     Opener* opener() override;

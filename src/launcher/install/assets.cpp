@@ -22,9 +22,6 @@ namespace {
 constexpr const char* kLoadingAssets = "Загрузка ассетов...";
 constexpr const char* kAssetsProgress = "Ассеты: {}/{}";
 constexpr const char* kLoadingDone = "Загрузка завершена";
-constexpr std::uint32_t kStart = 75;
-constexpr std::uint32_t kEnd = 95;
-constexpr std::uint32_t kDone = 96;
 
 std::string lower_hex(std::string_view hash) {
     std::string out(hash);
@@ -68,8 +65,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
     for (std::size_t done = 1; done <= total; ++done) {
         if (const auto& ticket = tickets[done - 1]) window.wait(*ticket);
         if (done % kAssetReportEvery != 0 && done != total) continue;
-        tracker.set_percent(kStepAssets, step_percent(done, total));
-        tracker.emit(fmt::format(kAssetsProgress, done, total), overall_percent(kStart, kEnd, done, total));
+        tracker.report_step(kStepAssets, fmt::format(kAssetsProgress, done, total), done, total);
     }
 }
 
@@ -109,7 +105,7 @@ std::string install_assets(const json& version_document, const std::string& game
     const std::string* url = index_ref ? json_string_member(*index_ref, "url") : nullptr;
     if (url) {
         tracker.set_status(kStepAssets, StepStatus::active);
-        tracker.emit(kLoadingAssets, kStart, true);
+        tracker.emit(kLoadingAssets, kLaunchSteps[kStepAssets].from, true);
         if (auto index = fetch_json(*url)) {
             if (auto path = asset_index_path(index_id)) {
                 ensure_dir(path->parent_path());
@@ -119,7 +115,7 @@ std::string install_assets(const json& version_document, const std::string& game
         }
     }
     tracker.set_status(kStepAssets, StepStatus::done);
-    tracker.emit(kLoadingDone, kDone);
+    tracker.emit(kLoadingDone, kInstalledPercent);
     return index_id;
 }
 

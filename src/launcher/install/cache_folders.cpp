@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "lib/data_dir.hpp"
+#include "lib/path_rules.hpp"
 
 namespace quarn {
 
@@ -13,13 +14,8 @@ std::filesystem::path natives_dir() { return cache_dir() / "natives"; }
 std::filesystem::path assets_dir() { return cache_dir() / "assets"; }
 std::filesystem::path installers_dir() { return cache_dir() / "installers"; }
 
-bool has_metadata(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
-
 void ensure_dir(const std::filesystem::path& path) {
-    if (has_metadata(path)) return;
+    if (path_exists(path)) return;
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
 }

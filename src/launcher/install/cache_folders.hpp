@@ -17,7 +17,4 @@ std::filesystem::path installers_dir();  // cache/installers: Forge installer ja
 // at the path counts as present.
 void ensure_dir(const std::filesystem::path& path);
 
-// Whether anything (a file of any size, a folder) is at the path.
-bool has_metadata(const std::filesystem::path& path);
-
 }  // namespace quarn

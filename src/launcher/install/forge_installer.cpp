@@ -32,11 +32,11 @@ Result<fs::path> ensure_installer_jar(const std::string& game_version, const std
     if (!is_plain_version(forge_version)) return make_error(fmt::format(kInvalidForgeVersion, forge_version));
     fs::path jar = forge_installer_path(game_version, forge_version);
     ensure_dir(installers_dir());
-    if (cached == CachedJar::check && has_metadata(jar) && !check_zip_archive(jar)) {
+    if (cached == CachedJar::check && path_exists(jar) && !check_zip_archive(jar)) {
         std::error_code ec;
         fs::remove(jar, ec);
     }
-    if (!has_metadata(jar)) {
+    if (!path_exists(jar)) {
         auto fetched = download_to_file(forge_installer_url(game_version, forge_version), jar, tracker);
         if (!fetched) return fetched.error();
     }
@@ -68,22 +68,21 @@ std::vector<std::string> forge_installer_command(const std::string& java_path, c
 }
 
 Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& game_version,
-                                 const std::string& forge_version, const std::string& java_path, std::size_t step,
-                                 std::uint32_t start, std::uint32_t end, const GamePlatform& platform,
-                                 const InstallerRunner& run) {
+                                 const std::string& forge_version, const std::string& java_path,
+                                 LaunchStepIndex step, const GamePlatform& platform, const InstallerRunner& run) {
     tracker.set_status(step, StepStatus::active);
-    tracker.emit(kStartingInstaller, start, true);
+    tracker.emit(kStartingInstaller, kLaunchSteps[step].from, true);
     auto jar = ensure_installer_jar(game_version, forge_version, tracker, CachedJar::check);
     if (!jar) return jar.error();
 
     const fs::path profiles = cache_dir() / "launcher_profiles.json";
-    if (!has_metadata(profiles)) (void)write_file_atomically(profiles, kLauncherProfiles);
+    if (!path_exists(profiles)) (void)write_file_atomically(profiles, kLauncherProfiles);
 
     auto outcome = run(forge_installer_command(java_path, *jar, platform));
     if (!outcome) return outcome.error();
     if (outcome->exit_code != 0) return make_error(forge_exit_text(outcome->exit_code, outcome->standard_error));
     tracker.set_status(step, StepStatus::done);
-    tracker.emit(kInstallerDone, end);
+    tracker.emit(kInstallerDone, kLaunchSteps[step].to);
     return {};
 }
 

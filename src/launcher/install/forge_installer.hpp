@@ -47,15 +47,14 @@ struct InstallerOutcome {
 // ends at once, no console window; fails with the I/O text when it cannot start or be waited for.
 using InstallerRunner = std::function<Result<InstallerOutcome>(const std::vector<std::string>& command)>;
 
-// Step `step`: "active", "Запуск Forge установщика..." at `start` (indeterminate), the jar fetched when missing
-// (a cached jar that fails check_zip_archive is removed and fetched once more), launcher_profiles.json written
-// when missing, the installer run; on exit code 0 "done" and
-// "Forge установщик завершён" at `end`. Fails with the version test's text, the download's text, the runner's
+// Step `step`: "active", "Запуск Forge установщика..." at the start of its range (indeterminate), the jar
+// fetched when missing (a cached jar that fails check_zip_archive is removed and fetched once more),
+// launcher_profiles.json written when missing, the installer run; on exit code 0 "done" and
+// "Forge установщик завершён" at its end. Fails with the version test's text, the download's text, the runner's
 // text, or forge_exit_text.
 Result<void> run_forge_installer(ProgressTracker& tracker, const std::string& game_version,
-                                 const std::string& forge_version, const std::string& java_path, std::size_t step,
-                                 std::uint32_t start, std::uint32_t end, const GamePlatform& platform,
-                                 const InstallerRunner& run);
+                                 const std::string& forge_version, const std::string& java_path,
+                                 LaunchStepIndex step, const GamePlatform& platform, const InstallerRunner& run);
 
 // The JSON of the jar's top-level `version.json` (fetching the jar first when missing). Fails with the version
 // test's text, the download's text, the zip reader's text, "specified file not found in archive", an I/O text

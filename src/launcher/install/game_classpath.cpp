@@ -4,6 +4,7 @@
 
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/json_members.hpp"
+#include "lib/path_rules.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -37,7 +38,7 @@ std::vector<std::string> installed_classpath(const std::vector<fs::path>& game_l
     for (const auto* list : {&game_libraries, &forge_libraries})
         for (const auto& path : *list) classpath.push_back(path_to_text(path));
     for (const auto& jar : forge_client_jars(libraries_dir(), game_version, forge_version))
-        if (has_metadata(jar)) classpath.push_back(path_to_text(jar));
+        if (path_exists(jar)) classpath.push_back(path_to_text(jar));
     return classpath;
 }
 

@@ -22,7 +22,8 @@ constexpr const char* kMinecraftLoaded = "Minecraft загружен";
 // The version folder, its cached document and the client jar.
 Result<void> install_client(const InstallRequest& request, const json& document, ProgressTracker& tracker) {
     tracker.set_status(kStepMinecraft, StepStatus::active);
-    tracker.emit(kLoadingMinecraft, 14);
+    const auto& range = kLaunchSteps[kStepMinecraft];
+    tracker.emit(kLoadingMinecraft, range.from);
     const std::string& version = request.minecraft_version;
     const fs::path folder = versions_dir() / version;
     ensure_dir(folder);
@@ -33,11 +34,11 @@ Result<void> install_client(const InstallRequest& request, const json& document,
     if (!cached_file_usable(jar, check)) {
         auto url = client_download_url(document);
         if (!url) return url.error();
-        auto fetched = download_with_progress(*url, jar, tracker, kLoadingMinecraft, 14, 18, check);
+        auto fetched = download_with_progress(*url, jar, tracker, kLoadingMinecraft, range.from, range.to, check);
         if (!fetched) return fetched.error();
     }
     tracker.set_status(kStepMinecraft, StepStatus::done);
-    tracker.emit(kMinecraftLoaded, 18);
+    tracker.emit(kMinecraftLoaded, range.to);
     return {};
 }
 
@@ -52,7 +53,7 @@ Result<InstalledGame> install_game_version(const InstallRequest& request, const 
     const GamePlatform& platform = services.platform ? *services.platform : host_game_platform();
 
     tracker.set_status(kStepManifest, StepStatus::active);
-    tracker.emit(kLoadingManifest, 12);
+    tracker.emit(kLoadingManifest, kLaunchSteps[kStepManifest].from);
     auto document = fetch_version_document(request.minecraft_version);
     if (!document) return std::move(document).error();
     tracker.set_status(kStepManifest, StepStatus::done);
@@ -60,17 +61,17 @@ Result<InstalledGame> install_game_version(const InstallRequest& request, const 
     if (auto client = install_client(request, *document, tracker); !client) return client.error();
 
     const auto game_libraries = document_libraries(*document);
-    auto game_paths = download_libraries(game_libraries, kStepGameLibraries, 18, 35, tracker);
+    auto game_paths = download_libraries(game_libraries, kStepGameLibraries, tracker);
     if (!game_paths) return std::move(game_paths).error();
 
     auto installed = run_forge_installer(tracker, request.minecraft_version, request.forge_version, request.java_path,
-                                         kStepForgeInstaller, 35, 50, platform, services.run_installer);
+                                         kStepForgeInstaller, platform, services.run_installer);
     if (!installed) return installed.error();
     auto forge_document = read_forge_version_document(request.minecraft_version, request.forge_version, tracker);
     if (!forge_document) return std::move(forge_document).error();
 
     const auto forge_libraries = document_libraries(*forge_document);
-    auto forge_paths = download_libraries(forge_libraries, kStepForgeLibraries, 50, 70, tracker);
+    auto forge_paths = download_libraries(forge_libraries, kStepForgeLibraries, tracker);
     if (!forge_paths) return std::move(forge_paths).error();
 
     install_natives(game_libraries, forge_libraries, request.minecraft_version, tracker, platform,

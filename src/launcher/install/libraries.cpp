@@ -130,8 +130,8 @@ std::vector<json> document_libraries(const json& document) {
     return std::vector<json>(libraries->begin(), libraries->end());
 }
 
-Result<std::vector<fs::path>> download_libraries(const std::vector<json>& libraries, std::size_t step,
-                                                 std::uint32_t start, std::uint32_t end, ProgressTracker& tracker) {
+Result<std::vector<fs::path>> download_libraries(const std::vector<json>& libraries, LaunchStepIndex step,
+                                                 ProgressTracker& tracker) {
     tracker.set_status(step, StepStatus::active);
     const std::size_t total = libraries.empty() ? 1 : libraries.size();
     const fs::path folder = libraries_dir();
@@ -191,9 +191,7 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
         if (first_missing) continue;
         paths.push_back(plan.file);
         if (plan.position % 5 == 0 || plan.position >= total) {
-            tracker.set_percent(step, step_percent(plan.position, total));
-            tracker.emit(fmt::format(kLibrariesProgress, plan.position, total),
-                         overall_percent(start, end, plan.position, total));
+            tracker.report_step(step, fmt::format(kLibrariesProgress, plan.position, total), plan.position, total);
         }
     }
     if (unresolvable) return make_error(fmt::format(kLibraryNotFound, *unresolvable));

@@ -51,11 +51,10 @@ std::vector<json> document_libraries(const json& document);
 
 // Makes sure every entry that is not disallowed has its jar in the cache and answers their paths in list order.
 // Drives `step` ("active" .. "done") and emits "Библиотеки: {i}/{N}" on every fifth position and the last, with an
-// overall percent from `start` to `end`, each once every entry up to it has ended. Missing jars are fetched up to
+// overall percent across the step's range, each once every entry up to it has ended. Missing jars are fetched up to
 // ten at a time. Fails with "Library not found: {name}" for the first entry of the list whose candidates all
 // fail (the step stays "active"; jars of later entries may already be in the cache).
-Result<std::vector<std::filesystem::path>> download_libraries(const std::vector<json>& libraries, std::size_t step,
-                                                              std::uint32_t start, std::uint32_t end,
-                                                              ProgressTracker& tracker);
+Result<std::vector<std::filesystem::path>> download_libraries(const std::vector<json>& libraries,
+                                                              LaunchStepIndex step, ProgressTracker& tracker);
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 #include "launcher/install/downloads.hpp"
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/libraries.hpp"
+#include "lib/path_rules.hpp"
 
 namespace quarn {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr const char* kUnpackingNatives = "Распаковка native библиотек...";
 constexpr const char* kNativesProgress = "Нативные библиотеки: {}/{}";
-constexpr std::uint32_t kStart = 70;
-constexpr std::uint32_t kEnd = 75;
 
 // Fetches the jar when missing (candidates one after another, failures dropped) and unpacks it when present.
 void place_natives_jar(const json& entry, const std::string& classifier, const fs::path& folder,
@@ -31,7 +30,7 @@ void place_natives_jar(const json& entry, const std::string& classifier, const f
         for (const auto& url : library_url_candidates(entry, *relative))
             if (download_to_file(url, *jar, tracker, check)) break;
     }
-    if (has_metadata(*jar)) (void)extract(*jar, folder);
+    if (path_exists(*jar)) (void)extract(*jar, folder);
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ void install_natives(const std::vector<json>& game_libraries, const std::vector<
                      const ZipExtractor& extract) {
     const auto merged = merge_libraries_by_name(game_libraries, forge_libraries);
     tracker.set_status(kStepNatives, StepStatus::active);
-    tracker.emit(kUnpackingNatives, kStart, true);
+    tracker.emit(kUnpackingNatives, kLaunchSteps[kStepNatives].from, true);
 
     const fs::path folder = natives_folder(game_version);
     ensure_dir(folder);
@@ -59,8 +58,7 @@ void install_natives(const std::vector<json>& game_libraries, const std::vector<
         const std::string* classifier = json_string_member(*json_member(*entry, "natives"), platform.natives_key);
         if (!classifier) continue;
         place_natives_jar(*entry, *classifier, folder, tracker, extract);
-        tracker.set_percent(kStepNatives, step_percent(position, total));
-        tracker.emit(fmt::format(kNativesProgress, position, total), overall_percent(kStart, kEnd, position, total));
+        tracker.report_step(kStepNatives, fmt::format(kNativesProgress, position, total), position, total);
     }
     tracker.set_status(kStepNatives, StepStatus::done);
 }

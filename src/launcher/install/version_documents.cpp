@@ -5,6 +5,7 @@
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/json_members.hpp"
 #include "lib/atomic_file.hpp"
+#include "lib/path_rules.hpp"
 #include "lib/server_addresses.hpp"
 
 namespace quarn {
@@ -47,7 +48,7 @@ Result<json> fetch_version_document(std::string_view version) {
 }
 
 void store_version_document(const std::filesystem::path& path, const json& document) {
-    if (has_metadata(path)) return;
+    if (path_exists(path)) return;
     (void)write_file_atomically(path, to_json_text(document));
 }
 

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include "lib/os_error.hpp"
+#include "lib/zip_file_source.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -13,13 +14,6 @@ namespace quarn {
 namespace {
 
 constexpr const char* kInvalidUtf8 = "stream did not contain valid UTF-8";
-
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 // The zip reader's failure as text: the system's text for I/O, else the archive's fault with its reason.
 std::string zip_error_text(zip_error_t* error) {
@@ -45,11 +39,9 @@ std::string zip_error_text(zip_error_t* error) {
     }
 }
 
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-Result<Archive> open_archive(const std::filesystem::path& archive_path) {
+Result<ZipArchive> open_archive(const std::filesystem::path& archive_path) {
     int code = 0;
-    Archive archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
+    ZipArchive archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -63,7 +55,7 @@ Result<Archive> open_archive(const std::filesystem::path& archive_path) {
 // Reads the entry to its end, where the reader checks its CRC-32, handing each piece to `sink`.
 template <typename Sink>
 Result<void> read_entry(zip_t* archive, zip_uint64_t index, Sink&& sink) {
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+    ZipEntryFile entry(zip_fopen_index(archive, index, 0));
     if (!entry) return make_error(zip_error_text(zip_get_error(archive)));
     char buffer[1 << 15];
     while (true) {

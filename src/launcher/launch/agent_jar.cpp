@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
-#include <random>
+#include <cerrno>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "lib/data_dir.hpp"
+#include "lib/os_error.hpp"
+#include "lib/part_file.hpp"
+#include "lib/path_rules.hpp"
 #include "platform/environment.hpp"
 
 namespace quarn {
@@ -18,29 +22,24 @@ namespace {
 constexpr const char* kCopyFailedText = "Failed to extract Tolm agent: {}";
 constexpr const char* kNotFoundText = "{} not found. Reinstall the launcher (the agent should be bundled).";
 
-bool has_metadata(const fs::path& path) {
-    std::error_code ec;
-    (void)fs::status(path, ec);
-    return !ec;
-}
-
-// A name of its own per call: the start-up hook and a launch may copy at the same time.
-fs::path temporary_beside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    return target.parent_path() / fmt::format(".{}.{:08x}{}.part", target.filename().string(), random(), counter++);
-}
-
+// The start-up hook and a launch may copy at the same time: each PartFile has a name of its own, and one that
+// fails removes what it wrote.
 Result<void> copy_through_temporary(const fs::path& source, const fs::path& target) {
-    auto temporary = temporary_beside(target);
-    std::error_code ec;
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return make_error(fmt::format(kCopyFailedText, ec.message()));
+    auto failed = [](std::error_code ec) { return make_error(fmt::format(kCopyFailedText, os_error_text(ec))); };
+    auto read_error = [] { return std::error_code(errno ? errno : EIO, std::generic_category()); };
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return failed(read_error());
+    PartFile part(target);
+    if (auto ec = part.open()) return failed(ec);
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        errno = 0;
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.bad()) return failed(read_error());
+        if (auto ec = part.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount()))))
+            return failed(ec);
     }
+    if (auto ec = part.commit(false)) return failed(ec);
     return {};
 }
 
@@ -63,13 +62,13 @@ std::vector<fs::path> agent_source_candidates(const AppHandle& app) {
 
 Result<fs::path> ensure_agent_jar(const AppHandle& app) {
     auto target = agent_jar_path();
-    if (has_metadata(target)) return target;
+    if (path_exists(target)) return target;
 
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
 
     for (const auto& candidate : agent_source_candidates(app)) {
-        if (!has_metadata(candidate)) continue;
+        if (!path_exists(candidate)) continue;
         auto copied = copy_through_temporary(candidate, target);
         if (!copied) return copied.error();
         return target;

@@ -7,6 +7,7 @@
 #include "launcher/install/json_members.hpp"
 #include "launcher/install/natives.hpp"
 #include "lib/atomic_file.hpp"
+#include "lib/instance_dirs.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStarting = "Запуск...";
-constexpr std::uint32_t kStartingPercent = 98;
 constexpr const char* kIgnoreListPrefix = "-DignoreList=";
 constexpr const char* kIgnoreListSuffix = ",client-,srg,extra,universal";
 
@@ -69,11 +69,6 @@ std::optional<std::string> substitute_jvm_arg(const std::string& argument, const
     return text;
 }
 
-fs::path game_folder(const fs::path& instance_dir) {
-    fs::path sub = instance_dir / "minecraft";
-    return has_metadata(sub) ? sub : instance_dir;
-}
-
 std::string classpath_file_text(const std::vector<std::string>& entries) {
     std::string out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -86,7 +81,7 @@ std::string classpath_file_text(const std::vector<std::string>& entries) {
 GameCommand build_game_command(const InstalledGame& game, const GameAccount& account, ProgressTracker& tracker,
                                  const GamePlatform& platform) {
     GameCommand result;
-    result.game_dir = game_folder(game.instance_dir);
+    result.game_dir = game_folder_of(game.instance_dir);
     result.main_class = game.main_class;
 
     const fs::path libraries = libraries_dir();

@@ -39,9 +39,6 @@ struct JvmArgValues {
 std::optional<std::string> substitute_jvm_arg(const std::string& argument, const JvmArgValues& values,
                                               const GamePlatform& platform);
 
-// The instance folder's `minecraft` subfolder when anything is at that path, else the instance folder.
-std::filesystem::path game_folder(const std::filesystem::path& instance_dir);
-
 // CR LF between entries, none after the last.
 std::string classpath_file_text(const std::vector<std::string>& entries);
 

@@ -18,18 +18,10 @@ constexpr auto kLogPollInterval = std::chrono::milliseconds(300);
 constexpr auto kLogLastPassDelay = std::chrono::milliseconds(400);
 
 void emit_line(const AppHandle& app, const std::string& line) {
-    emit_quietly(app, kGameOutputEvent, to_json_text(json(line)));
+    app->emit(kGameOutputEvent, to_json_text(json(line)));
 }
 
 }  // namespace
-
-void emit_quietly(const AppHandle& app, std::string_view event, std::string payload) {
-    try {
-        app->emit(event, std::move(payload));
-    } catch (...) {
-        // Events are fire-and-forget: a failed delivery must not end an observer or a launch.
-    }
-}
 
 void PipeLineSplitter::feed(std::string_view bytes, const LineSink& sink) {
     pending_.append(bytes);
@@ -73,7 +65,7 @@ int exit_code_for_page(const WaitOutcome& outcome) {
 void report_game_exit(const AppHandle& app, ChildProcess& process, std::atomic<bool>& exited) {
     int code = exit_code_for_page(process.wait());
     exited.store(true);
-    emit_quietly(app, kGameExitEvent, std::to_string(code));
+    app->emit(kGameExitEvent, std::to_string(code));
 }
 
 void wait_game_exit(AppHandle app, std::unique_ptr<ChildProcess> process, ExitedFlag exited) {

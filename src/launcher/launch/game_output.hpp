@@ -20,9 +20,6 @@ namespace quarn {
 inline constexpr const char* kGameOutputEvent = "minecraft-output";
 inline constexpr const char* kGameExitEvent = "minecraft-exit";
 
-// Emits the event; a failed delivery is dropped.
-void emit_quietly(const AppHandle& app, std::string_view event, std::string payload);
-
 using ExitedFlag = std::shared_ptr<std::atomic<bool>>;
 using LineSink = std::function<void(const std::string&)>;
 

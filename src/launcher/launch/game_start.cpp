@@ -55,7 +55,7 @@ Result<std::uint32_t> start_game(const AppHandle& app, const std::string& java_p
     if (!started.process) return make_error(fmt::format(kStartFailed, started.error));
 
     std::uint32_t pid = started.process->pid();
-    emit_quietly(app, kGameStartedEvent, std::to_string(pid));
+    app->emit(kGameStartedEvent, std::to_string(pid));
     if (auto out = started.process->take_stdout()) stream_output_lines(app, std::move(out));
     if (auto err = started.process->take_stderr()) stream_output_lines(app, std::move(err));
     auto exited = std::make_shared<std::atomic<bool>>(false);

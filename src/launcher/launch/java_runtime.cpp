@@ -93,12 +93,6 @@ fs::path java_exe_path() { return java_dir() / java_program_in_runtime(); }
 fs::path java_ready_marker() { return java_dir() / kMarkerName; }
 std::string java_runtime_manifest_url() { return mojang_meta_host() + java_runtime_manifest_path(); }
 
-bool path_exists(const fs::path& path) {
-    std::error_code ec;
-    (void)fs::status(path, ec);
-    return !ec;
-}
-
 bool java_runtime_ready() { return path_exists(java_exe_path()) && path_exists(java_ready_marker()); }
 
 bool file_sha1_matches(const fs::path& path, const std::string& expected) {
@@ -135,8 +129,7 @@ bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker)
     return !file.executable || add_execute_bits(file.target);
 }
 
-std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step, std::uint32_t start,
-                                               std::uint32_t end) {
+std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchStepIndex step) {
     auto manifest = fetch_json(java_runtime_manifest_url());
     if (!manifest) return std::nullopt;
     auto files = object_member(*manifest, "files");
@@ -150,8 +143,8 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     std::error_code ignored;
     fs::remove(java_ready_marker(), ignored);
 
-    progress_set_status(tracker, step, StepStatus::active);
-    progress_emit(tracker, kJavaDownloadMessage, start, true);
+    tracker.set_status(step, StepStatus::active);
+    tracker.emit(kJavaDownloadMessage, kLaunchSteps[step].from, true);
 
     // Each report comes once every entry of its ten has ended; the transfers themselves overlap.
     TransferWindow window;
@@ -167,7 +160,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     for (std::size_t done = 1; done <= entries.size(); ++done) {
         if (const auto& ticket = tickets[done - 1]; ticket && window.wait(*ticket) != TransferEnd::succeeded) failed.push_back(done - 1);
         if (done % kReportEvery == 0 || done == entries.size())
-            progress_emit(tracker, kJavaDownloadMessage, overall_percent(start, end, done, entries.size()));
+            tracker.emit_in_step(step, kJavaDownloadMessage, done, entries.size());
     }
 
     // One dropped transfer should not leave the runtime unfinished until the next launch: try it once more.
@@ -180,7 +173,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, std::si
     if (!path_exists(java_exe_path())) return std::nullopt;
     // Without the marker the next launch provisions again and fetches what is still missing.
     if (complete) (void)write_file_atomically(java_ready_marker(), java_runtime_manifest_path());
-    progress_set_status(tracker, step, StepStatus::done);
+    tracker.set_status(step, StepStatus::done);
     return java_exe_path();
 }
 

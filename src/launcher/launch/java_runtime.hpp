@@ -21,9 +21,6 @@ std::filesystem::path java_exe_path();     // the Java program in it (bin/java; 
 std::filesystem::path java_ready_marker();  // written at the end of a complete run
 std::string java_runtime_manifest_url();   // the metadata host and the fixed package path
 
-// True when the file system can report the path's metadata (links followed); false on any error.
-bool path_exists(const std::filesystem::path& path);
-
 // The Java program exists and the last provisioning run completed.
 bool java_runtime_ready();
 
@@ -54,11 +51,10 @@ bool make_runtime_link(const RuntimeLink& link);
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
 
 // Fetches the manifest and walks its `files` in path order, at most ten transfers at a time, advancing `step`
-// from "active" and emitting "Загрузка Java..." from `start` to `end` percent once per ten entries; files are
+// from "active" and emitting "Загрузка Java..." across the step's range once per ten entries; files are
 // fetched and links made (where the platform's runtime has them), and what failed is tried once more at the
 // end. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
 // which everything is in place writes the completion marker.
-std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, std::size_t step,
-                                                            std::uint32_t start, std::uint32_t end);
+std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, LaunchStepIndex step);
 
 }  // namespace quarn

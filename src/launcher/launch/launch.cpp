@@ -18,16 +18,14 @@ namespace quarn {
 namespace {
 
 constexpr const char* kPlaceholderUuidPrefix = "00000000-";
-constexpr std::uint32_t kJavaPercentStart = 2;
-constexpr std::uint32_t kJavaPercentEnd = 10;
 
 // The configured program unchanged; else a provisioning run unless the runtime is ready, and then the
 // runtime's program whenever it is there (even after a run that did not finish, or could not fetch the
 // manifest), "java" from the search path only without it. Step 0 stays pending only for a configured program.
 std::string choose_java_program(const LaunchParams& params, ProgressTracker& tracker) {
     if (params.java_path && !params.java_path->empty()) return *params.java_path;
-    if (!java_runtime_ready()) (void)provision_java_runtime(tracker, kStepJava, kJavaPercentStart, kJavaPercentEnd);
-    progress_set_status(tracker, kStepJava, StepStatus::done);
+    if (!java_runtime_ready()) (void)provision_java_runtime(tracker, kStepJava);
+    tracker.set_status(kStepJava, StepStatus::done);
     return path_exists(java_exe_path()) ? path_to_text(java_exe_path()) : std::string("java");
 }
 
@@ -55,7 +53,7 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     auto agent_jar = ensure_agent_jar(app);
     if (!agent_jar) return agent_jar.error();
 
-    auto tracker = progress_new(app, launch_step_names());
+    auto tracker = std::make_shared<ProgressTracker>(app, launch_step_names());
     std::string java_program;
     auto installed = [&] {
         // The launch's downloads reuse their connections from step to step; they close before the game starts.

@@ -109,16 +109,19 @@ LaunchProgress ProgressTracker::measure(std::string_view message, std::uint32_t 
 
 void ProgressTracker::emit(std::string_view message, std::uint32_t percent, bool indeterminate) {
     auto progress = measure(message, percent, indeterminate);
-    if (!app_) return;
-    try {
-        app_->emit(kLaunchProgressEvent, serialize_launch_progress(progress));
-    } catch (...) {
-        // Events are fire-and-forget.
-    }
+    if (app_) app_->emit(kLaunchProgressEvent, serialize_launch_progress(progress));
 }
 
-ProgressTrackerPtr progress_new(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock) {
-    return std::make_shared<ProgressTracker>(std::move(app), step_names, std::move(clock));
+void ProgressTracker::emit_in_step(LaunchStepIndex step, std::string_view message, std::uint64_t done,
+                                   std::uint64_t total) {
+    const auto& row = kLaunchSteps[step];
+    emit(message, overall_percent(row.from, row.to, done, total));
+}
+
+void ProgressTracker::report_step(LaunchStepIndex step, std::string_view message, std::uint64_t done,
+                                  std::uint64_t total) {
+    set_percent(step, step_percent(done, total));
+    emit_in_step(step, message, done, total);
 }
 
 std::uint32_t overall_percent(std::uint32_t from, std::uint32_t to, std::uint64_t done, std::uint64_t total) {

@@ -36,20 +36,27 @@ enum LaunchStepIndex : std::size_t {
     kStepAssets = 7,
 };
 
-// The steps of a launch, in the order the page lists them.
-inline constexpr struct {
+// The steps of a launch, in the order the page lists them, each with the range of the overall percent that it
+// reports in: it starts at `from` and has ended at `to`.
+struct LaunchStepRow {
     LaunchStepIndex index;
     const char* name;
-} kLaunchSteps[] = {
-    {kStepJava, "Загрузка Java"},
-    {kStepManifest, "Манифест"},
-    {kStepMinecraft, "Загрузка Minecraft"},
-    {kStepGameLibraries, "Библиотеки Minecraft"},
-    {kStepForgeInstaller, "Forge установщик"},
-    {kStepForgeLibraries, "Библиотеки Forge"},
-    {kStepNatives, "Нативные библиотеки"},
-    {kStepAssets, "Ассеты"},
+    std::uint32_t from;
+    std::uint32_t to;
 };
+inline constexpr LaunchStepRow kLaunchSteps[] = {
+    {kStepJava, "Загрузка Java", 2, 10},
+    {kStepManifest, "Манифест", 12, 14},
+    {kStepMinecraft, "Загрузка Minecraft", 14, 18},
+    {kStepGameLibraries, "Библиотеки Minecraft", 18, 35},
+    {kStepForgeInstaller, "Forge установщик", 35, 50},
+    {kStepForgeLibraries, "Библиотеки Forge", 50, 70},
+    {kStepNatives, "Нативные библиотеки", 70, 75},
+    {kStepAssets, "Ассеты", 75, 95},
+};
+// After the steps: the install has ended, then the game starts.
+inline constexpr std::uint32_t kInstalledPercent = 96;
+inline constexpr std::uint32_t kStartingPercent = 98;
 
 enum class StepStatus { pending, active, done };
 
@@ -83,6 +90,7 @@ std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names
 
 class ProgressTracker {
 public:
+    // The named steps pending, the counter at 0 and no sample. Emits nothing.
     ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
 
     // done also sets the percent to 100; active sets it to 0 when the step has none. An index beyond the
@@ -93,6 +101,10 @@ public:
     // Sends exactly one "launch-progress" event. speed and eta are present only when this event closes a sampling
     // interval of at least 0.2 s in which the bytes, respectively the percent, grew.
     void emit(std::string_view message, std::uint32_t percent, bool indeterminate = false);
+    // emit at the overall percent `done` of `total` into the step's range (overall_percent of its row).
+    void emit_in_step(LaunchStepIndex step, std::string_view message, std::uint64_t done, std::uint64_t total);
+    // The step's own percent set to step_percent(done, total), then emit_in_step.
+    void report_step(LaunchStepIndex step, std::string_view message, std::uint64_t done, std::uint64_t total);
 
     // The downloaded-bytes counter: only ever increased, by one atomic addition per file or received chunk.
     void add_downloaded(std::uint64_t bytes) { downloaded_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -115,17 +127,6 @@ private:
 };
 
 using ProgressTrackerPtr = std::shared_ptr<ProgressTracker>;
-
-// A new tracker with the named steps pending, the counter at 0 and no sample. Emits nothing.
-ProgressTrackerPtr progress_new(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
-
-inline void progress_set_status(ProgressTracker& tracker, std::size_t index, StepStatus status) {
-    tracker.set_status(index, status);
-}
-inline void progress_emit(ProgressTracker& tracker, std::string_view message, std::uint32_t percent,
-                          bool indeterminate = false) {
-    tracker.emit(message, percent, indeterminate);
-}
 
 // The percent arithmetic the steps share: `from` + (to - from, 0 when to < from) × min(done/total, 1), truncated,
 // at most 100. total 0 counts as 1.

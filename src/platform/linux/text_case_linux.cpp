@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text_case.hpp"
+#include "platform/utf8.hpp"
 
 namespace quarn {
 
@@ -17,43 +18,6 @@ locale_t utf8_locale() {
         return made != static_cast<locale_t>(0) ? made : LC_GLOBAL_LOCALE;
     }();
     return locale;
-}
-
-// Decodes one code point at s[i]; -1 and one byte for an invalid sequence.
-std::int32_t decode(std::string_view s, std::size_t i, std::size_t& length) {
-    auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    std::uint8_t b0 = b(i);
-    length = 1;
-    if (b0 < 0x80) return b0;
-    std::size_t need = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : 0;
-    if (need == 0 || b0 > 0xF4 || i + need >= s.size()) return -1;
-    std::int32_t cp = b0 & (0x3F >> need);
-    for (std::size_t k = 1; k <= need; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    static constexpr std::int32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    length = need + 1;
-    return cp;
-}
-
-void encode(std::string& out, std::int32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool is_cased(std::int32_t cp) {
@@ -73,9 +37,9 @@ std::string to_lower_text(std::string_view utf8) {
     std::vector<Unit> units;
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t length;
-        std::int32_t cp = decode(utf8, i, length);
-        units.push_back({cp, utf8[i]});
-        i += length;
+        const auto cp = decode_utf8_at(utf8, i, length);
+        units.push_back({cp ? static_cast<std::int32_t>(*cp) : -1, utf8[i]});
+        i += cp ? length : 1;  // each invalid byte is kept on its own
     }
     std::string out;
     out.reserve(utf8.size());
@@ -94,9 +58,9 @@ std::string to_lower_text(std::string_view utf8) {
                     break;
                 }
             if (i + 1 < units.size()) before = is_cased(units[i + 1].cp);
-            encode(out, after && !before ? 0x03C2 : 0x03C3);
+            append_utf8(out, after && !before ? 0x03C2 : 0x03C3);
         } else {
-            encode(out, static_cast<std::int32_t>(towlower_l(static_cast<wint_t>(cp), utf8_locale())));
+            append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8_locale())));
         }
     }
     return out;

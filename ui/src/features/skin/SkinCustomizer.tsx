@@ -7,7 +7,7 @@ import Modal from '../../components/dialog/Modal';
 import { defaultSkin } from './defaultSkin';
 import ModelMenu from './ModelMenu';
 import { createPlayerViewer, type PlayerViewer } from './skinViewer';
-import { viewerModel, type SkinModel } from './skinRules';
+import { viewerModel, type SkinModel, type TextureKind } from './skinRules';
 import { useSkinUpload } from './skinUpload';
 
 // The account's skin and cape on a turning model, and the uploads that replace them.
@@ -44,7 +44,7 @@ export default function SkinCustomizer() {
     else viewer.removeCape();
   }, [viewer, shownCape]);
 
-  const pick = (kind: 'skin' | 'cape', input: HTMLInputElement) => {
+  const pick = (kind: TextureKind, input: HTMLInputElement) => {
     const file = input.files?.[0] ?? null;
     // Emptied at once, so choosing the same file again is a new attempt.
     input.value = '';
