@@ -16,9 +16,9 @@ Result<void> delete_file(std::string path) {
     if (!target) return std::move(target).error();
     std::error_code ec;
     if (!fs::exists(*target, ec)) return {};
-    // Never a folder, not even an empty one (which the system would let us remove).
+    // Never a folder, not even an empty one (which Linux would let us remove): refused as Windows refuses it.
     auto own = fs::symlink_status(*target, ec);
-    if (fs::is_directory(own)) return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
+    if (fs::is_directory(own)) return make_error(os_error_text(access_denied_error()));
     ec = remove_file(*target);
     if (ec && ec != std::errc::no_such_file_or_directory) return make_error(os_error_text(ec));
     return {};

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "lib/json_text.hpp"
 #include "lib/tasks.hpp"
 
 namespace quarn {
@@ -12,7 +13,16 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
     return fmt::format("invalid args `{}` for command `{}`: {}", key, command, message);
 }
 
+Payload payload_from_json_text(std::string_view text) {
+    Payload payload;
+    auto parsed = parse_json_text(text);
+    if (parsed) payload.value = std::move(*parsed);
+    else payload.unreadable = parsed.error().text;
+    return payload;
+}
+
 Result<json> lookup_arg(const Request& request, std::string_view key) {
+    if (!request.payload.unreadable.empty()) return make_error(request.payload.unreadable);
     if (request.payload.raw)
         return make_error(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                                       request.command, key));

@@ -36,10 +36,15 @@ struct Reply {
 };
 
 struct Payload {
-    bool raw = false;   // a raw byte payload: every keyed argument fails
-    json value;         // the argument object (any JSON value; only an object holds keys)
-    std::string bytes;  // the raw bytes when raw
+    bool raw = false;        // a raw byte payload: every keyed argument fails
+    json value;              // the argument object (any JSON value; only an object holds keys)
+    std::string bytes;       // the raw bytes when raw
+    std::string unreadable;  // the reader's message for argument text that is no JSON: every keyed argument fails
 };
+
+// The page's argument text as a payload. Text the reader refuses (a lone surrogate, which the page's
+// JSON.stringify writes as "\ud800") fails every keyed argument with the reader's own message.
+Payload payload_from_json_text(std::string_view text);
 
 struct Request {
     std::string command;
@@ -102,6 +107,7 @@ T take(const Request& request, const Arg<T>& spec, std::optional<std::string>& f
         return T{};
     };
     if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        if (!request.payload.unreadable.empty()) return fail(request.payload.unreadable);
         if (request.payload.raw)
             return fail(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                                     request.command, spec.key));

@@ -12,6 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The temporary name starts with at most this many units of the target's name (bytes on Linux, UTF-16 units
+// on Windows), so that a target name near the system's limit of 255 still leaves room for the suffix.
+constexpr std::size_t kNameStemLimit = 64;
+
+// Whether the unit continues a character begun before it (a UTF-8 continuation byte, a trailing surrogate).
+bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continues_character(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The name's first units, never cut inside a character.
+fs::path::string_type name_stem(const fs::path::string_type& name) {
+    if (name.size() <= kNameStemLimit) return name;
+    std::size_t end = kNameStemLimit;
+    while (end > 0 && continues_character(name[end])) --end;
+    return name.substr(0, end);
+}
+
 // A name beside the target that no other writer of this process or another uses at the same time: a random
 // stamp per process and a counter per file.
 fs::path temporary_path_for(const fs::path& target) {
@@ -21,7 +37,7 @@ fs::path temporary_path_for(const fs::path& target) {
         return (std::uint64_t{random()} << 32) ^ random();
     }();
     fs::path name(".");
-    name += target.filename().native();  // native: a Windows name need not fit the narrow code page
+    name += name_stem(target.filename().native());  // native: a Windows name need not fit the narrow code page
     name += fmt::format(".{:016x}-{}.part", stamp, counter++);
     return target.parent_path() / name;
 }
@@ -50,7 +66,7 @@ std::error_code PartFile::commit(bool durable) {
     std::error_code ec;
     if (durable) ec = file_.sync();
     if (auto closed = file_.close(); !ec) ec = closed;
-    if (!ec) fs::rename(path_, target_, ec);
+    if (!ec) ec = rename_over(path_, target_);
     if (!ec) committed_ = true;
     return ec;
 }

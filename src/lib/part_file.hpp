@@ -1,7 +1,8 @@
 #pragma once
 // A file written under a temporary name beside its target and renamed over it by commit(): until then the target
 // stays as it was, and a PartFile dropped without a commit removes what it wrote. The one way this program puts
-// a whole file in place (downloads, cached files, whole-file stores).
+// a whole file in place (downloads, cached files, whole-file stores). The temporary name is the target's name
+// (its first 64 units when longer), a per-process stamp and a counter: `.<name>.<stamp>-<n>.part`.
 
 #include <filesystem>
 #include <string_view>

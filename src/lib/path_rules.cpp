@@ -43,7 +43,10 @@ bool has_control_character(std::string_view text) {
 }
 
 bool is_plain_name(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || has_control_character(name)) return false;
+    if (name.empty() || has_control_character(name)) return false;
+    // Windows drops a trailing dot or space from a name ("pack." opens "pack"), and a name of dots and spaces
+    // only always ends in one of them ("." and ".." included).
+    if (name.back() == '.' || name.back() == ' ') return false;
     return name.find_first_of("\\/:") == std::string_view::npos;
 }
 

@@ -14,7 +14,8 @@ namespace quarn {
 bool has_control_character(std::string_view text);
 
 // An instance id or a backup item name: one plain folder name, not empty, not "." or "..", and without
-// `\`, `/`, `:` or a control character.
+// `\`, `/`, `:` or a control character. Nor may it end in a dot or a space (a name of dots and spaces only
+// always does): Windows drops those, so "pack." would name "pack" and "..." the folder above.
 bool is_plain_name(std::string_view name);
 
 // The name, or "invalid instance id: NAME" / "invalid item name: NAME".

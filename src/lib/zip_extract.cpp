@@ -42,13 +42,7 @@ std::uint64_t le(const std::string& bytes, std::size_t at, int width) {
     return v;
 }
 
-struct RawName {
-    std::uint16_t flags = 0;
-    std::string bytes;
-    std::uint64_t flags_at = 0;  // file offset of the central header's flag field
-};
-
-bool read_at(std::ifstream& in, std::uint64_t offset, std::uint64_t length, std::string& out) {
+bool read_at(std::istream& in, std::uint64_t offset, std::uint64_t length, std::string& out) {
     out.assign(length, '\0');
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
@@ -56,13 +50,13 @@ bool read_at(std::ifstream& in, std::uint64_t offset, std::uint64_t length, std:
     return static_cast<std::uint64_t>(in.gcount()) == length;
 }
 
-// The central directory's names with their flags, read by us rather than by libzip: libzip's name API
-// stops at a NUL byte and puts a Unicode extra field in place of the header's own name.
-Result<std::vector<RawName>> read_raw_names(const std::filesystem::path& archive) {
-    std::ifstream in(archive, std::ios::binary);
-    if (!in) return make_error(errno_text());
+}  // namespace
+
+Result<std::vector<RawName>> read_raw_names(std::istream& in) {
     in.seekg(0, std::ios::end);
-    auto size = static_cast<std::uint64_t>(in.tellg());
+    auto end = in.tellg();
+    if (end < 0) return make_error(kInconsistent);
+    auto size = static_cast<std::uint64_t>(end);
     if (size < 22) return make_error(kInconsistent);
 
     std::uint64_t tail_len = std::min<std::uint64_t>(size, 22 + 0xFFFF);
@@ -105,6 +99,14 @@ Result<std::vector<RawName>> read_raw_names(const std::filesystem::path& archive
         at += 46 + name_len + extra_len + comment_len;
     }
     return names;
+}
+
+namespace {
+
+Result<std::vector<RawName>> read_raw_names_of_file(const std::filesystem::path& archive) {
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) return make_error(errno_text());
+    return read_raw_names(in);
 }
 
 Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_path) {
@@ -163,7 +165,7 @@ bool is_safe_entry_name(std::string_view name) {
 Result<void> extract_zip_to(const std::filesystem::path& archive, const std::filesystem::path& target) {
     // A name flagged UTF-8 that is not valid UTF-8 makes libzip refuse the whole archive; such a name is
     // decoded here with U+FFFD and judged by the guard, so libzip is not shown its flag.
-    auto names = read_raw_names(archive);
+    auto names = read_raw_names_of_file(archive);
     std::vector<std::uint64_t> hidden_flags;
     if (names)
         for (const auto& raw : *names)

@@ -11,4 +11,8 @@ namespace quarn {
 // system's messages). Every other code, and every code on Linux, gives the standard library's text.
 std::string system_error_text(const std::error_code& ec);
 
+// The system's own "access denied" (ERROR_ACCESS_DENIED on Windows, EACCES on Linux), for a refusal the
+// launcher makes where the system would have refused too.
+std::error_code access_denied_error();
+
 }  // namespace quarn

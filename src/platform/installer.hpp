@@ -17,9 +17,12 @@
 
 namespace quarn {
 
-// The reason given when the build carries nothing to check installers against: such a build never updates.
+// The reason given when the build carries nothing to check installers against (Linux: the signing key;
+// Windows: the publisher): such a build never updates.
 inline constexpr const char* kNoInstallerKeyReason =
     "в этой сборке лаунчера нет ключа для проверки инсталлятора, поэтому обновления отключены";
+inline constexpr const char* kNoInstallerPublisherReason =
+    "в этой сборке лаунчера не указан издатель инсталлятора, поэтому обновления отключены";
 
 // None when the file is a genuine installer of the launcher, else the reason it is not.
 std::optional<std::string> verify_installer(const std::filesystem::path& installer);

@@ -8,7 +8,8 @@
 
 namespace quarn {
 
-// The UTF-8 text as a path. On Linux every `\` is read as `/`; on Windows the text is widened from UTF-8.
+// The UTF-8 text as a path. On Linux every `\` is read as `/`; on Windows the text is widened from UTF-8,
+// every `/` becomes `\` and a `\\?\` long-path prefix is dropped (the file calls add it where it is needed).
 std::filesystem::path path_from_text(std::string_view utf8);
 
 // The path as UTF-8 text; a part that is not valid Unicode becomes U+FFFD.

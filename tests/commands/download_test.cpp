@@ -167,6 +167,21 @@ TEST_F(Download, WithoutALengthNoEventAndTheFileIsComplete) {
     EXPECT_TRUE(log->payloads.empty());
 }
 
+// The temporary name beside it must fit the system's 255-byte limit too, and is never cut inside a character.
+TEST_F(Download, ADestinationNameNearTheSystemsLimitStillArrives) {
+    server.serve("/f", "bytes");
+    server.start();
+    fs::create_directories(env.data() / "temp");
+    for (const std::string& name : {std::string(251, 'n') + ".zip", "x" + std::string(62, 'a') + "\xD1\x8F" +
+                                                                        std::string(186, 'b') + ".zip"}) {
+        const std::string page_path = (env.data() / "temp").string() + "\\" + name;
+        auto answer = download_file(log, server.url("/f"), page_path);
+        ASSERT_TRUE(answer.has_value()) << name.size() << ": " << answer.error().text;
+        EXPECT_EQ(read_file(env.data() / "temp" / name), "bytes");
+    }
+    EXPECT_EQ(files_in_temp(), 2u);  // no temporary file left behind
+}
+
 TEST_F(Download, FailuresLeaveTheDestinationAlone) {
     server.serve("/missing", "not here", "text/plain", 404);
     server.serve("/odd", "odd", "text/plain", 599);

@@ -70,7 +70,7 @@ TEST_F(PageCommands, DeleteFileRemovesOnlyFilesInsideTheDataFolder) {
     EXPECT_EQ(ipc.call("delete_file", {{"path", temp + "a.zip"}})["ok"], nullptr);  // already gone
     EXPECT_EQ(ipc.call("delete_file", {{"path", temp + "link.zip"}})["ok"], nullptr);
     EXPECT_EQ(read_file(env.dir / "outside.txt"), "keep");  // the link went, not its target
-    EXPECT_EQ(ipc.call("delete_file", {{"path", temp + "folder"}})["err"], "Is a directory");
+    EXPECT_EQ(ipc.call("delete_file", {{"path", temp + "folder"}})["err"], "Permission denied");
     EXPECT_TRUE(fs::is_directory(env.data() / "temp" / "folder"));
     for (std::string path : {(env.dir / "outside.txt").string(), temp + "..\\..\\outside.txt"})
         EXPECT_EQ(ipc.call("delete_file", {{"path", path}})["err"], "path outside the launcher folder: " + path);

@@ -40,7 +40,7 @@ void fill_data_folder(const test::DataEnv& env) {
     test::make_zip(env.data() / "temp" / "pack.zip", {{"x.txt", "x"}});
 }
 
-TEST(RefusedNames, ControlCharactersNeverReachAFileCall) {
+TEST(RefusedNames, NamesTheSystemWouldCutOrChangeNeverReachAFileCall) {
     test::DataEnv env;
     fill_data_folder(env);
     const auto before = snapshot(env.dir.path());
@@ -48,7 +48,9 @@ TEST(RefusedNames, ControlCharactersNeverReachAFileCall) {
     const std::string data = env.data().string();
 
     // Cut at the NUL, the first names the data folder, the second `instances`, the third the pack itself.
-    const std::string bad_ids[] = {"..\0x"s, "\0"s, "packA\0zzz"s, "packA\x1f"s, "packA\n"s};
+    const std::string bad_ids[] = {"..\0x"s, "\0"s, "packA\0zzz"s, "packA\x1f"s, "packA\n"s,
+                                   // Windows drops trailing dots and spaces: "packA." is packA, "..." `instances`
+                                   "packA."s, "packA "s, "..."s, ". "s, ".. "s, " .."s};
     struct IdCommand {
         const char* cmd;
         json args;  // the id is added as instanceId
@@ -80,6 +82,8 @@ TEST(RefusedNames, ControlCharactersNeverReachAFileCall) {
         // a backup item; this one once kept the window's thread copying the data folder into itself
         {"backup_selected", {{"instanceId", "packA"}, {"items", {"options.txt", "..\0"s}}}, "invalid item name: ..\0"s},
         {"backup_selected", {{"instanceId", "packA"}, {"items", {"saves\x01"}}}, "invalid item name: saves\x01"},
+        {"backup_selected", {{"instanceId", "packA"}, {"items", {"saves."}}}, "invalid item name: saves."},
+        {"backup_selected", {{"instanceId", "packA"}, {"items", {"..."}}}, "invalid item name: ..."},
         // path arguments: cut at the NUL, each names a real file
         {"delete_file", {{"path", data + "\\settings.json\0junk"s}},
          "path outside the launcher folder: " + data + "\\settings.json\0junk"s},
@@ -90,6 +94,7 @@ TEST(RefusedNames, ControlCharactersNeverReachAFileCall) {
         {"install_launcher_update", {{"installerPath", data + "\\temp\\setup.exe\0x"s}},
          "path outside the launcher folder: " + data + "\\temp\\setup.exe\0x"s},
         {"launch_minecraft", {{"params", {{"instanceId", "packA\0x"s}}}}, "Instance not installed"},
+        {"launch_minecraft", {{"params", {{"instanceId", "packA."}}}}, "Instance not installed"},
     };
     for (const auto& row : rows) EXPECT_EQ(ipc.call(row.cmd, row.args)["err"], row.error) << row.cmd << " " << row.args;
 

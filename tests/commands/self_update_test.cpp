@@ -109,15 +109,15 @@ TEST_F(SelfUpdate, NothingRunsUnlessTheSignatureHolds) {
     std::string tampered = *sign_installer(payload, key.private_pem);
     tampered[12] = static_cast<char>(tampered[12] ^ 0x20);
     const Row rows[] = {
-        {"unsigned", payload, key.public_hex, "the file carries no installer signature"},
-        {"tampered", tampered, key.public_hex, "the installer signature does not match"},
+        {"unsigned", payload, key.public_hex, "у файла нет подписи инсталлятора лаунчера"},
+        {"tampered", tampered, key.public_hex, "подпись инсталлятора не совпадает: файл повреждён или подписан не ключом лаунчера"},
         {"another key", *sign_installer(payload, other.private_pem), key.public_hex,
-         "the installer signature does not match"},
+         "подпись инсталлятора не совпадает: файл повреждён или подписан не ключом лаунчера"},
         // A build without a key tells the player, in the launcher's language, that it does not update.
         {"no key configured", *sign_installer(payload, key.private_pem), std::string(),
          "в этой сборке лаунчера нет ключа для проверки инсталлятора, поэтому обновления отключены"},
         {"malformed key", *sign_installer(payload, key.private_pem), std::string("abc"),
-         "the installer verification key is not 64 hexadecimal digits"},
+         "ключ проверки инсталлятора в этой сборке — не 64 шестнадцатеричные цифры"},
     };
     for (const auto& row : rows) {
         write_file(installer, row.file);
@@ -138,6 +138,11 @@ TEST_F(SelfUpdate, InstallerFailuresAndMissingFiles) {
     write_file(outside, *sign_installer(script("exit 0"), key.private_pem));
     EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", outside}})["err"],
               "path outside the launcher folder: " + outside);
+    // A folder in place of the installer: the system's own answer, not the C++ library's
+    fs::create_directories(env.data() / "temp" / "setup.d");
+    const std::string folder = env.data().string() + "\\temp\\setup.d";
+    EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", folder}})["err"],
+              "Инсталлятор не прошёл проверку подлинности: Is a directory");
     EXPECT_FALSE(fs::exists(marker));
 
     write_signed(script("exit 3"), key.private_pem);

@@ -166,6 +166,31 @@ TEST(LogTail, AFileWrittenSinceTheLaunchIsReadFromItsStart) {
     EXPECT_EQ(f.got, Lines{"early line"});
 }
 
+// File times may hold whole seconds only: a log written in the launch's own second, a moment "before" the
+// launch as such a clock tells it, is this run's log.
+TEST(LogTail, ALogOfTheLaunchsOwnSecondIsReadAndAnOlderOneSkipped) {
+    const auto second = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+    const auto launch = second + std::chrono::milliseconds(900);
+    struct Row {
+        const char* why;
+        fs::file_time_type written;
+        Lines sent;
+    };
+    const Row rows[] = {
+        {"stamped with the launch's whole second", second, Lines{"this run"}},
+        {"a moment before the launch, same second", second + std::chrono::milliseconds(300), Lines{"this run"}},
+        {"the second before the launch", second - std::chrono::milliseconds(1), Lines{}},
+    };
+    for (const auto& row : rows) {
+        TailFixture f;
+        append(f.log, "this run\n");
+        fs::last_write_time(f.log, row.written);
+        LogTail tail(f.log, launch);
+        tail.pass(f.sink);
+        EXPECT_EQ(f.got, row.sent) << row.why;
+    }
+}
+
 TEST(LogTail, TailerMakesALastPassAfterTheExit) {
     TailFixture f;
     auto app = std::make_shared<test::RecordingShell>();

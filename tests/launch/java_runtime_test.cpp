@@ -223,15 +223,42 @@ TEST(JavaRuntime, LinksAreMadeWhereTheyStayInsideTheRuntime) {
     m.entry("lib/up", {{"type", "link"}, {"target", "../../outside"}});
     m.entry("lib/abs", {{"type", "link"}, {"target", "/etc/hostname"}});
     m.entry("../out-link", {{"type", "link"}, {"target", "java/lib/libjsig.so"}});
+    // each of these stays inside as text, yet through the links before it the chain climbs out of the data
+    // folder: nothing below a link the manifest makes is made
+    m.entry("lib/a/b", {{"type", "link"}, {"target", ".."}});
     test::write_file(f.runtime_file("lib/stale"), "stale");
-
+    ASSERT_TRUE(f.provision().has_value());
+    // one more hop a run, each finding the last on disk, and then a file at the end of the chain
+    for (const char* hop : {"lib/a/b/c", "lib/a/b/c/d", "lib/a/b/c/d/e", "lib/a/b/c/d/e/f"}) {
+        m.entry(hop, {{"type", "link"}, {"target", ".."}});
+        ASSERT_TRUE(f.provision().has_value());
+    }
+    m.file("lib/a/b/c/d/e/f/evil.txt", "evil");
     ASSERT_TRUE(f.provision().has_value());
     EXPECT_TRUE(java_runtime_ready()) << "refused links do not count against the runtime";
+    EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/a/b")), "..");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file("lib/a/c"))));
+    for (const auto& e : fs::recursive_directory_iterator(f.appdata.path()))
+        EXPECT_NE(e.path().filename(), "evil.txt") << e.path();
     EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/server/libjsig.so")), "../libjsig.so");
     EXPECT_EQ(test::read_file(f.runtime_file("lib/server/libjsig.so")), "jsig");
     EXPECT_EQ(fs::read_symlink(f.runtime_file("lib/stale")), "libjsig.so");
     for (const char* refused : {"lib/up", "lib/abs", "../out-link"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file(refused)))) << refused;
+}
+
+// A link already on disk (an older runtime's, a player's) carries no write out either; the runtime stays
+// unfinished rather than half trusted.
+TEST(JavaRuntime, NothingIsWrittenThroughALinkAlreadyOnDisk) {
+    RuntimeFixture f;
+    auto& m = f.mirror;
+    m.file(java_program_in_runtime().generic_string(), "java", true);
+    m.file("lib/old/evil.txt", "evil");
+    fs::create_directories(f.runtime_file("lib"));
+    fs::create_directory_symlink(f.appdata.path(), f.runtime_file("lib/old"));
+    ASSERT_TRUE(f.provision().has_value());
+    EXPECT_FALSE(fs::exists(f.appdata.path() / "evil.txt"));
+    EXPECT_FALSE(java_runtime_ready());
 }
 
 TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {

@@ -68,15 +68,14 @@ struct Call {
     std::thread::id answered_on;
 };
 
-Call call(const std::string& name, json args, bool raw = false) {
+Call call_with(const std::string& name, Payload payload) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
     Call out;
     Request req;
     req.command = name;
-    req.payload.raw = raw;
-    req.payload.value = std::move(args);
+    req.payload = std::move(payload);
     req.reply = [&](Reply r) {
         std::lock_guard lock(m);
         out.reply = std::move(r);
@@ -91,6 +90,13 @@ Call call(const std::string& name, json args, bool raw = false) {
         EXPECT_TRUE(done) << name;
     }
     return out;
+}
+
+Call call(const std::string& name, json args, bool raw = false) {
+    Payload payload;
+    payload.raw = raw;
+    payload.value = std::move(args);
+    return call_with(name, std::move(payload));
 }
 
 TEST(Dispatch, MatchesNamesExactly) {
@@ -145,6 +151,31 @@ TEST(Dispatch, WordsArgumentErrorsAndSkipsTheBody) {
         EXPECT_FALSE(c.reply.ok) << row.error;
         EXPECT_EQ(c.reply.text, row.error);
         EXPECT_EQ(body_runs, 0) << row.error;
+    }
+}
+
+// The window hands over the page's argument text as the page wrote it: text the reader refuses (the page's
+// JSON.stringify writes a lone surrogate as an escape) answers with the reader's own message.
+TEST(Dispatch, ArgumentTextTheReaderRefusesAnswersWithItsMessage) {
+    struct Row {
+        const char* command;
+        const char* text;
+        bool ok;
+        const char* answer;
+    } rows[] = {
+        {"point", R"({"params":{"x":1,"nickname":"\ud800"}})", false,
+         "invalid args `params` for command `point`: unexpected end of hex escape at line 1 column 36"},
+        {"maybe", R"({"token":"\udc00x"})", false,
+         "invalid args `token` for command `maybe`: lone leading surrogate in hex escape at line 1 column 16"},
+        {"echo", R"({"text":"\ud83d\ude00"})", true, "\"\xF0\x9F\x98\x80\""},
+        {"echo", "", false, "invalid args `text` for command `echo`: EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& row : rows) {
+        body_runs = 0;
+        auto c = call_with(row.command, payload_from_json_text(row.text));
+        EXPECT_EQ(c.reply.ok, row.ok) << row.text;
+        EXPECT_EQ(c.reply.text, row.answer) << row.text;
+        EXPECT_EQ(body_runs, row.ok ? 1 : 0) << row.text;
     }
 }
 

@@ -18,7 +18,7 @@ TEST(PathRules, PlainNames) {
         bool plain;
     };
     const Row rows[] = {
-        {"pack-1", true}, {"Сборка", true}, {".hidden", true}, {"...", true}, {"a b", true},
+        {"pack-1", true}, {"Сборка", true}, {".hidden", true}, {"a b", true}, {" pack", true}, {"a.b", true},
         // each of these would name a folder other than one entry below `instances`
         {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false}, {"C:", false}, {"C:x", false},
         {"/", false}, {"\\\\server", false},
@@ -26,6 +26,8 @@ TEST(PathRules, PlainNames) {
         {"..\0x"sv, false}, {"\0"sv, false}, {"packA\0zzz"sv, false},
         // nor any other control character
         {"pack\n", false}, {"\tpack", false}, {"pa\x1f" "ck", false}, {"pack\x7f", true},
+        // Windows drops a trailing dot or space: "pack." opens "pack", "..." and ". " the folder above or itself
+        {"pack.", false}, {"pack ", false}, {"...", false}, {". ", false}, {".. ", false}, {" ..", false},
     };
     for (const auto& row : rows) EXPECT_EQ(is_plain_name(row.name), row.plain) << row.name;
     EXPECT_EQ(check_instance_id("..").error().text, "invalid instance id: ..");

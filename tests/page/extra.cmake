@@ -4,7 +4,7 @@ if(QUARN_NPM AND EXISTS ${PROJECT_SOURCE_DIR}/ui/package.json AND QUARN_FULL_BUI
   add_test(NAME ui_vitest COMMAND ${QUARN_NPM} --prefix ${PROJECT_SOURCE_DIR}/ui run test)
   add_test(NAME ui_browser COMMAND ${QUARN_NPM} --prefix ${PROJECT_SOURCE_DIR}/ui run test:e2e)
   set_tests_properties(ui_vitest PROPERTIES LABELS page TIMEOUT 300)
-  set_tests_properties(ui_browser PROPERTIES LABELS page TIMEOUT 900 RUN_SERIAL TRUE
+  set_tests_properties(ui_browser PROPERTIES LABELS page TIMEOUT 1500 RUN_SERIAL TRUE
     ENVIRONMENT "QUARN_IPC=$<TARGET_FILE:quarn-ipc>")
 endif()
 # The page in the real window under Xvfb, against a loopback configuration host.

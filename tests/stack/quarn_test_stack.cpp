@@ -4,19 +4,26 @@
 // the authentication server. Prints one JSON line with the settings that point the launcher here, then serves
 // until its standard input closes.
 //
-//   quarn-test-stack [--assets N] [--launcher-version V] [--pack-version V] [--windows-java JAVA_EXE]
+//   quarn-test-stack [--assets N] [--asset-size BYTES] [--pack-mb MB] [--pace KBPS] [--launcher-version V]
+//                    [--pack-version V] [--windows-java JAVA_EXE]
 //
-// With --windows-java the mirror also serves the Windows runtime package, whose bin/java.exe is that file.
+// --pack-mb adds that many megabytes of mods to the pack (made at start, different each run), and --pace lets
+// every transfer of the mirror share one line of that many kilobytes a second: with both, the demo shows what a
+// player on a real line sees. With --windows-java the mirror also serves the Windows runtime package, whose
+// bin/java.exe is that file.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,15 +82,38 @@ void serve_runtime(GameMirror& mirror, const char* manifest_path, const std::str
     mirror.put(manifest_path, json{{"files", files}}.dump());
 }
 
-void serve_pack(GameMirror& mirror, const TempDir& dir, const std::string& game_version, const std::string& forge_version) {
+// `megabytes` of mods in jars of a few megabytes each, random bytes stored as they are, so the archive is as big
+// on the line as it says.
+std::vector<ZipEntry> generated_mods(std::size_t megabytes) {
+    std::vector<ZipEntry> mods;
+    std::mt19937_64 random{std::random_device{}()};
+    constexpr std::size_t kJar = 4 << 20;
+    for (std::size_t left = megabytes << 20, i = 1; left > 0; ++i) {
+        std::string bytes(std::min(left, kJar), '\0');
+        for (std::size_t at = 0; at < bytes.size(); at += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + at, &word, std::min<std::size_t>(8, bytes.size() - at));
+        }
+        left -= bytes.size();
+        ZipEntry jar{"minecraft/mods/quarn-content-" + std::to_string(i) + ".jar", std::move(bytes)};
+        jar.stored = true;
+        mods.push_back(std::move(jar));
+    }
+    return mods;
+}
+
+void serve_pack(GameMirror& mirror, const TempDir& dir, const std::string& game_version, const std::string& forge_version,
+                std::size_t extra_megabytes) {
     json mmc = {{"components",
                  {{{"uid", "net.minecraft"}, {"version", game_version}, {"cachedName", "Minecraft"}},
                   {{"uid", "net.minecraftforge"}, {"version", forge_version}, {"cachedName", "Forge"}}}},
                 {"formatVersion", 1}};
-    auto zip = make_zip(dir / "pack.zip", {{"mmc-pack.json", mmc.dump(4)},
-                                           {"minecraft/options.txt", "lang:ru_ru\n"},
-                                           {"minecraft/config/quarn.toml", "welcome = true\n"},
-                                           {"minecraft/mods/quarn-core.jar", "not really a mod"}});
+    std::vector<ZipEntry> entries = {{"mmc-pack.json", mmc.dump(4)},
+                                     {"minecraft/options.txt", "lang:ru_ru\n"},
+                                     {"minecraft/config/quarn.toml", "welcome = true\n"},
+                                     {"minecraft/mods/quarn-core.jar", "not really a mod"}};
+    for (auto& mod : generated_mods(extra_megabytes)) entries.push_back(std::move(mod));
+    auto zip = make_zip(dir / "pack.zip", entries);
     mirror.put(std::string("/packs/") + kPackId + ".zip", read_file(zip));
 }
 
@@ -152,6 +182,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     GameMirror::Options options;
     options.asset_objects = std::stoul(arg_value(argc, argv, "--assets", "40"));
+    options.asset_object_size = std::stoul(arg_value(argc, argv, "--asset-size", "64"));
     GameMirror mirror(options);
     mirror.set_forge_document(fake_game_forge_document(mirror));
     serve_runtime(mirror, kRuntimeManifest, "java", "#!/bin/sh\nexec '" + jdk_java().string() + "' \"$@\"\n");
@@ -159,7 +190,9 @@ int main(int argc, char** argv) {
     if (!windows_java.empty()) serve_runtime(mirror, kWindowsRuntimeManifest, "java.exe", read_file(windows_java));
 
     TempDir dir;
-    serve_pack(mirror, dir, options.game_version, options.forge_version);
+    serve_pack(mirror, dir, options.game_version, options.forge_version, std::stoul(arg_value(argc, argv, "--pack-mb", "0")));
+    // Paced only once everything is in place: the stack's own set-up is not a transfer.
+    mirror.set_pace(std::stoul(arg_value(argc, argv, "--pace", "0")) * 1024);
     serve_config(mirror, arg_value(argc, argv, "--launcher-version", "0.2.0"), arg_value(argc, argv, "--pack-version", "1.0.0"));
 
     // The agent the launcher ships beside its executable; quarn-ipc reads it from QUARN_RESOURCE_DIR.

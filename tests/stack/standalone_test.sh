@@ -34,7 +34,8 @@ cmake --build "$build" --target quarn-test-stack --parallel 2 > "$build/build.lo
   { tail -50 "$build/build.log" >&2; exit 1; }
 
 cd "$root"
-start_stack "$build/tests/quarn-test-stack" "$build/stack.json" 2> "$build/stack.err" ||
+# A pack of 3 MB made at start, on a line of 2 MB/s: the demo's options.
+start_stack "$build/tests/quarn-test-stack" "$build/stack.json" --pack-mb 3 --pace 2048 2> "$build/stack.err" ||
   { cat "$build/stack.err" >&2; exit 1; }
 
 "$node" - "$build/stack.json" <<'JS'
@@ -55,8 +56,13 @@ const check = (ok, what) => { if (!ok) throw new Error(what); };
   const config = await (await get(info.config_url)).json();
   const pack = config.server_packs.find((p) => p.id === info.pack_id);
   check(pack, 'the configuration has no pack');
+  const started = Date.now();
   const zip = Buffer.from(await (await get(pack.download_url)).arrayBuffer());
+  const seconds = (Date.now() - started) / 1000;
   check(zip.subarray(0, 2).toString() === 'PK', 'the pack is not a zip');
+  check(zip.length >= 3 << 20, `the pack has ${zip.length} bytes, not the 3 MB asked for`);
+  // At 2 MB/s the 3 MB take 1.5 s at least; a busy machine only makes it longer.
+  check(seconds >= 1.2, `the pack came in ${seconds} s, faster than its line allows`);
   const meta = await (await get(`${env.QUARN_AUTH_SERVER}/authlib-injector/`)).json();
   check(meta.meta, 'the authentication server answers no metadata');
   console.log('the stack serves from a lone checkout');

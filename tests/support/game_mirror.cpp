@@ -1,6 +1,9 @@
 #include "game_mirror.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -58,9 +61,36 @@ std::string filler(const std::string& seed, std::size_t size) {
 
 }  // namespace
 
+// Hands out the line's bytes in turn: each piece gets the next free slot of time on the line, and its sender
+// waits for that slot, so all senders together keep to the pace.
+class GameMirror::PacedLine {
+public:
+    void set(std::size_t bytes_per_second) { pace_ = bytes_per_second; }
+
+    // How many of `wanted` bytes to send now (at most a twentieth of a second's worth), once their slot has come.
+    std::size_t take(std::size_t wanted) {
+        const std::size_t pace = pace_;
+        if (pace == 0) return wanted;
+        const std::size_t n = std::min(wanted, std::max<std::size_t>(pace / 20, 1024));
+        std::chrono::steady_clock::time_point start;
+        {
+            std::lock_guard lock(mutex_);
+            start = std::max(std::chrono::steady_clock::now(), next_);
+            next_ = start + std::chrono::nanoseconds(static_cast<std::int64_t>(n * 1e9 / static_cast<double>(pace)));
+        }
+        std::this_thread::sleep_until(start);
+        return n;
+    }
+
+private:
+    std::atomic<std::size_t> pace_{0};
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point next_{};
+};
+
 GameMirror::GameMirror() : GameMirror(Options{}) {}
 
-GameMirror::GameMirror(Options options) : options_(std::move(options)) {
+GameMirror::GameMirror(Options options) : options_(std::move(options)), line_(std::make_shared<PacedLine>()) {
     server_.raw().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         Resource resource;
         {
@@ -79,8 +109,9 @@ GameMirror::GameMirror(Options options) : options_(std::move(options)) {
         auto data = resource.bytes;
         const std::size_t end = resource.cuts > 0 ? data->size() / 2 : data->size();
         res.set_content_provider(data->size(), resource.cuts > 0 ? "application/octet-stream" : content_type_of(req.path),
-                                 [data, end](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     if (offset < end) sink.write(data->data() + offset, std::min<std::size_t>(end - offset, 1 << 20));
+                                 [data, end, line = line_](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset < end)
+                                         sink.write(data->data() + offset, line->take(std::min<std::size_t>(end - offset, 1 << 20)));
                                      return offset < end;  // a cut transfer returns false at half: the connection drops
                                  });
     });
@@ -135,6 +166,8 @@ void GameMirror::remove(const std::string& path) {
     std::lock_guard lock(mutex_);
     resources_.erase(path);
 }
+
+void GameMirror::set_pace(std::size_t bytes_per_second) { line_->set(bytes_per_second); }
 
 void GameMirror::cut_half(const std::string& path, int times) {
     std::lock_guard lock(mutex_);

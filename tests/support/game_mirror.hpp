@@ -55,6 +55,9 @@ public:
     void remove(const std::string& path);
     // The next `times` transfers of the path declare the full length and break off after half of it.
     void cut_half(const std::string& path, int times = 1);
+    // From now on every body the mirror sends shares one line of `bytes_per_second` (0: as fast as loopback goes),
+    // as a player's connection would: ten transfers at once each get a tenth of it.
+    void set_pace(std::size_t bytes_per_second);
     std::string bytes(const std::string& path) const;
 
     const nlohmann::json& version_document() const { return version_document_; }
@@ -103,7 +106,9 @@ private:
     void publish_runtime();
     std::string public_base() const;
 
+    class PacedLine;
     Options options_;
+    std::shared_ptr<PacedLine> line_;
     LoopbackServer server_;
     mutable std::mutex mutex_;
     std::map<std::string, Resource> resources_;

@@ -40,7 +40,10 @@ TEST(InstallerWindows, UnsignedFilesAreRefusedAndNeverRun) {
     FakeInstaller unsigned_exe(L"QuarnLauncherSetup.exe", L"0");
     auto reason = verify_installer(unsigned_exe.path);
     ASSERT_TRUE(reason.has_value());
-    EXPECT_NE(reason->find("Authenticode"), std::string::npos) << *reason;
+    // A build without a publisher updates nothing, and says so rather than blaming the file; a build with one
+    // answers in the launcher's language, with the system's code for "no signature".
+    if (std::string(QUARN_WINDOWS_PUBLISHER).empty()) EXPECT_EQ(*reason, kNoInstallerPublisherReason);
+    else EXPECT_EQ(reason->rfind("у файла нет действительной подписи Authenticode (0x800B0100): ", 0), 0u) << *reason;
 
     auto run = run_installer(unsigned_exe.path);
     ASSERT_TRUE(run.refused.has_value());

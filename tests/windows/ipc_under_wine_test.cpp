@@ -175,7 +175,7 @@ TEST(WindowsHost, WholeJourneyUnderWine) {
         auto lines = ipc.events("minecraft-output");
         return std::find(lines.begin(), lines.end(), json(line)) != lines.end();
     };
-    for (int i = 0; i < 20 && !output_has("last line without end"); ++i)
+    for (int i = 0; i < 20 && !(output_has("last line without end") && output_has("LOG second")); ++i)
         ipc.wait_event("minecraft-output", ipc.events("minecraft-output").size() + 1, timeout);
     EXPECT_EQ(ipc.events("minecraft-started").at(0), launched["ok"]["pid"]);
     std::vector<std::string> output;
@@ -188,6 +188,9 @@ TEST(WindowsHost, WholeJourneyUnderWine) {
     EXPECT_TRUE(has("CWD " + windows_path(game))) << testing::PrintToString(output);
     EXPECT_TRUE(has("ERR to stderr")) << testing::PrintToString(output);
     EXPECT_TRUE(has("last line without end")) << testing::PrintToString(output);
+    // The tailer's lines: the game wrote its log within the launch's own second.
+    EXPECT_TRUE(has("LOG first")) << testing::PrintToString(output);
+    EXPECT_TRUE(has("LOG second")) << testing::PrintToString(output);
     // The Windows class path separator, and the agent with the authentication server's agent root.
     auto jvm = std::find_if(output.begin(), output.end(), [](const std::string& l) { return l.rfind("JVM", 0) == 0; });
     ASSERT_NE(jvm, output.end());

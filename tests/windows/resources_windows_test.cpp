@@ -130,6 +130,8 @@ TEST(ResourcesWindows, ManifestAsksForCommonControlsSix) {
     auto first = text.find("<dependentAssembly");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find("<dependentAssembly", first + 1), std::string::npos) << "only one dependency";
+    // Paths of 260 characters or more, where the system allows them.
+    EXPECT_NE(text.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << text;
 
     // The loader honours it: this process's common controls come from the side-by-side assembly of
     // version 6, not from the system folder's default copy.

@@ -1,7 +1,7 @@
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { DIST_DIR, calls, emit, fixtureConfig, openPage, pageErrors, screenshot, useBrowser } from './harness';
+import { DIST_DIR, calls, emit, fixtureConfig, openPage, pageErrors, screenshot, unnamedButtons, useBrowser, type FakeInPage } from './harness';
 
 const files = useBrowser();
 
@@ -23,7 +23,7 @@ describe('the built page', () => {
     expect(existsSync(join(DIST_DIR, 'index.html'))).toBe(true);
   });
 
-  it('starts with an empty frame before the configuration arrives', async () => {
+  it('starts with an empty frame that guesses nothing before the answers arrive', async () => {
     const page = await files.browser().context.newPage();
     await page.addInitScript(() => {
       // A bridge whose answers never come: the page must still draw its frame.
@@ -34,10 +34,13 @@ describe('the built page', () => {
       };
     });
     await page.goto(`${files.server().origin}/`);
-    await page.getByTestId('content-placeholder').waitFor();
+    await page.getByTestId('content-loading').waitFor({ state: 'attached' });
     expect(await page.getByTestId('launcher-name').textContent()).toBe('Quarn Launcher');
     expect(await page.getByTestId('launcher-version').count()).toBe(0);
-    expect(await page.getByTestId('account-label').textContent()).toBe('Войти');
+    // Neither a sign-in invitation nor "choose a pack" before the stored account and the packs are known.
+    expect(await page.getByTestId('account-chip').isVisible()).toBe(false);
+    expect(await page.getByText('Войти').isVisible()).toBe(false);
+    expect(await page.getByTestId('content-placeholder').count()).toBe(0);
     expect(await page.locator('[data-pack-id]').count()).toBe(0);
     await screenshot(page, 'frame-before-config');
     await page.close();
@@ -58,6 +61,8 @@ describe('the built page', () => {
     await expect.poll(() => page.getByTestId('update-dialog').count()).toBe(0);
     const packIds = await page.locator('[data-pack-id]').evaluateAll((els) => els.map((e) => [e.getAttribute('data-pack-id'), e.getAttribute('data-selected')]));
     expect(packIds).toEqual([['valley', 'true'], ['tech', 'false']]);
+    expect(await page.getByRole('button', { name: 'Quarn Tech' }).getAttribute('data-pack-id')).toBe('tech');
+    expect(await unnamedButtons(page)).toEqual([]);
     expect(await page.getByTestId('account-label').textContent()).toBe('kestrel');
     expect(await page.getByTestId('account-letter').textContent()).toBe('K');
     expect(await page.getByTestId('pack-version').textContent()).toBe('v1.2.0');
@@ -73,6 +78,72 @@ describe('the built page', () => {
     expect(await page.getByTestId('status-text').textContent()).toBe('Доступно обновление до v2.0.1');
     const sent = await calls(page);
     expect(sent.find((c) => c.cmd === 'refresh_account')?.args).toEqual({ accessToken: 'at-1', clientToken: 'ct-1' });
+    expect(pageErrors(page)).toEqual([]);
+    await page.close();
+  });
+
+  it('draws the stored account and the installed pack when their answers arrive, and no guess before', async () => {
+    const page = await openPage(files.browser(), files.server().origin, {
+      config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
+      settings: signedInSettings,
+      instances: { valley: { installed: true, recorded: '1.2.0' } },
+      holdStart: true,
+    });
+    // What each frame shows of the chip, the pack's buttons and the placeholder, until the answers are in.
+    await page.evaluate(() => {
+      const w = window as unknown as { __drawn: string[] };
+      w.__drawn = [];
+      const shown = (id: string) => {
+        const e = document.querySelector(`[data-testid="${id}"]`);
+        return e && getComputedStyle(e).visibility === 'visible' ? e.textContent : '';
+      };
+      const sample = () => {
+        w.__drawn.push([shown('account-chip'), shown('pack-actions'), shown('content-placeholder')].join('|'));
+        requestAnimationFrame(sample);
+      };
+      sample();
+    });
+    await page.waitForTimeout(150);
+    await page.evaluate(() => (window as unknown as { __fake: FakeInPage }).__fake.release('settings'));
+    await page.getByText('kestrel').waitFor();
+    await page.evaluate(() => (window as unknown as { __fake: FakeInPage }).__fake.release('config'));
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('ИГРАТЬ');
+    await page.waitForTimeout(100);
+    const drawn = await page.evaluate(() => (window as unknown as { __drawn: string[] }).__drawn);
+    expect([...new Set(drawn)]).toEqual(['||', 'Kkestrel||', 'Kkestrel|ИГРАТЬ|']);
+    await page.close();
+  });
+
+  it('says when the list of packs cannot be fetched, and its button fetches it again', async () => {
+    const page = await openPage(files.browser(), files.server().origin, {
+      config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
+      settings: signedInSettings,
+      holdStart: true,
+    });
+    const fake = (action: string, ...args: string[]) =>
+      page.evaluate(([action, ...args]) => {
+        const f = (window as unknown as { __fake: Record<string, (...a: string[]) => void> }).__fake;
+        f[action as string](...(args as string[]));
+      }, [action, ...args]);
+    await fake('release', 'settings');
+    await fake('refuse', 'config', 'error sending request for url (https://quarncraft.test/config.json?_t=1)');
+    const failure = page.getByTestId('config-failure');
+    await failure.waitFor();
+    expect(await failure.getByTestId('config-failure-text').textContent()).toBe(
+      'Не удалось загрузить список сборок. Проверьте подключение к интернету и попробуйте снова.',
+    );
+    expect(await failure.getByTestId('config-failure-detail').textContent()).toBe('error sending request for url (https://quarncraft.test/config.json?_t=1)');
+    expect(await page.getByTestId('content-placeholder').count()).toBe(0);
+    await screenshot(page, 'config-failure');
+
+    await page.getByRole('button', { name: 'Попробовать снова' }).click();
+    await expect.poll(() => page.getByTestId('retry-config').textContent()).toBe('Загрузка...');
+    expect(await page.getByTestId('retry-config').isDisabled()).toBe(true);
+    await fake('release', 'config');
+    await page.locator('[data-pack-id="valley"]').waitFor();
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('СКАЧАТЬ');
+    expect(await page.getByTestId('config-failure').count()).toBe(0);
+    expect((await calls(page)).filter((c) => c.cmd === 'fetch_config')).toHaveLength(2);
     expect(pageErrors(page)).toEqual([]);
     await page.close();
   });
@@ -119,10 +190,28 @@ describe('the built page', () => {
     expect(await page.getByTestId('progress-speed').textContent()).toBe('3.0 МБ/с · осталось 12 сек');
     await screenshot(page, 'download-progress');
 
+    // Between samples the speed line stays, with the last measured values.
+    await emit(page, 'download-progress', {
+      bytes: 31_600_000, eta: null, percent: 60, speed: null,
+      steps: [{ name: 'Загрузка сборки', percent: 60, status: 'active' }], total: 52_428_800,
+    });
+    await page.waitForTimeout(150);
+    expect(await page.getByTestId('progress-speed').textContent()).toBe('3.0 МБ/с · осталось 12 сек');
+
     // Launch progress still lands on the launching pack, not on the one shown.
     await emit(page, 'launch-progress', { message: 'Ассеты: 900/1305', percent: 88, steps: steps(7) });
     await page.locator('[data-pack-id="valley"]').click();
     await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('88%');
+    await page.getByTestId('main-button').hover();
+    await emit(page, 'launch-progress', { message: 'Ассеты: 901/1305', percent: 88, steps: steps(7), speed: 1_048_576, eta: 40 });
+    await expect.poll(() => page.getByTestId('progress-speed').textContent()).toBe('1.0 МБ/с · осталось 40 сек');
+    await emit(page, 'launch-progress', { message: 'Ассеты: 950/1305', percent: 90, steps: steps(7) });
+    await expect.poll(() => page.getByTestId('progress-message').textContent()).toBe('Ассеты: 950/1305');
+    expect(await page.getByTestId('progress-speed').textContent()).toBe('1.0 МБ/с · осталось 40 сек');
+    // The step's end takes them away.
+    await emit(page, 'launch-progress', { message: 'Запуск игры', percent: 100, steps: steps(8) });
+    await expect.poll(() => page.getByTestId('progress-message').textContent()).toBe('Запуск игры');
+    expect(await page.getByTestId('progress-speed').count()).toBe(0);
     expect(pageErrors(page)).toEqual([]);
     await page.close();
   });

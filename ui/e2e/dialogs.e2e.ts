@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { Scenario } from '../test-support/scenario';
-import { calls, fixtureConfig, openPage, pageErrors, useBrowser } from './harness';
+import { calls, fixtureConfig, openPage, pageErrors, unnamedButtons, useBrowser } from './harness';
 
 const files = useBrowser();
 
@@ -23,7 +23,7 @@ async function open(scenario: Partial<Scenario> = {}): Promise<Page> {
 
 // Where focus is after each press: inside the dialog or not, and a name for the focused element.
 async function pressAndTrack(page: Page, dialog: string, key: string, presses: number) {
-  const seen: Array<{ inside: boolean; name: string }> = [];
+  const seen: Array<{ inside: boolean; name: string; ring: string | null }> = [];
   for (let i = 0; i < presses; i += 1) {
     await page.keyboard.press(key);
     seen.push(
@@ -33,7 +33,12 @@ async function pressAndTrack(page: Page, dialog: string, key: string, presses: n
         const label = active?.getAttribute('data-testid') ?? active?.getAttribute('title') ?? active?.textContent?.trim() ?? '';
         // The place in the document tells apart stops that look alike (the rows' checkboxes).
         const place = active ? [...document.querySelectorAll('*')].indexOf(active) : -1;
-        return { inside: !!box && !!active && box.contains(active), name: `${place}:${active?.tagName}:${label}` };
+        const style = active ? getComputedStyle(active) : null;
+        return {
+          inside: !!box && !!active && box.contains(active),
+          name: `${place}:${active?.tagName}:${label}`,
+          ring: active?.tagName === 'BUTTON' ? `${style!.outlineStyle} ${style!.outlineColor}` : null,
+        };
       }, dialog),
     );
   }
@@ -102,8 +107,12 @@ describe('dialogs keep the keyboard', () => {
     const page = await open(scenario);
     await show(page);
     await page.getByTestId(dialog).waitFor();
+    // Every button says what it is, also those that show only an icon.
+    expect(await unnamedButtons(page, `[data-testid="${dialog}"]`)).toEqual([]);
     const forward = await pressAndTrack(page, dialog, 'Tab', 14);
     expect(forward.filter((f) => !f.inside)).toEqual([]);
+    // A focused button shows a ring in the page's accent, not the web view's blue.
+    expect(new Set(forward.flatMap((f) => (f.ring ? [f.ring] : [])))).toEqual(new Set(['solid rgb(132, 204, 22)']));
     // Every stop comes round again: the walk wraps instead of leaving the dialog.
     const cycle = new Set(forward.map((f) => f.name)).size;
     expect(cycle).toBeGreaterThanOrEqual(2);
@@ -135,7 +144,52 @@ async function clickAt(page: Page, point: { x: number; y: number }) {
   await page.mouse.click(point.x, point.y);
 }
 
+describe('check boxes', () => {
+  it('an unchecked box is dark with the page border, a checked one filled with the accent', async () => {
+    const page = await open();
+    await page.getByTestId('main-button').click();
+    await page.getByRole('button', { name: /Выборочный бекап/ }).click();
+    const dialog = page.getByTestId('selective-dialog');
+    await dialog.getByText('saves').click();
+    // Away from the rows: hovering a row's label lights its box's border.
+    await page.mouse.move(5, 400);
+    const look = (i: number) =>
+      dialog.locator('input[type="checkbox"]').nth(i).evaluate((box) => {
+        const s = getComputedStyle(box);
+        return { checked: (box as HTMLInputElement).checked, background: s.backgroundColor, border: s.borderTopColor };
+      });
+    // Polled: the colours change over 0.15 s.
+    await expect.poll(() => look(0)).toEqual({ checked: false, background: 'rgb(10, 10, 15)', border: 'rgb(42, 42, 58)' });
+    await expect.poll(() => look(1)).toEqual({ checked: true, background: 'rgb(132, 204, 22)', border: 'rgb(132, 204, 22)' });
+    await page.close();
+  });
+});
+
 describe('menus take the clicks a player makes', () => {
+  it('the pack menu and the update menu never show together; a press on the main button only closes the pack menu', async () => {
+    const page = await open();
+    const main = await centre(page, 'main-button');
+    const menuButton = await centre(page, 'pack-menu-button');
+    const shown = async () => ({ pack: await page.getByTestId('pack-menu').count(), update: await page.getByTestId('update-menu').count() });
+    const steps: Array<{ press: { x: number; y: number }; then: { pack: number; update: number } }> = [
+      { press: menuButton, then: { pack: 1, update: 0 } },
+      // The click-away layer takes the press: the menu closes and ОБНОВИТЬ does not open the other one.
+      { press: main, then: { pack: 0, update: 0 } },
+      { press: main, then: { pack: 0, update: 1 } },
+      { press: menuButton, then: { pack: 0, update: 0 } },
+      { press: menuButton, then: { pack: 1, update: 0 } },
+      { press: menuButton, then: { pack: 0, update: 0 } },
+    ];
+    for (const [i, step] of steps.entries()) {
+      await clickAt(page, step.press);
+      await page.waitForTimeout(150);
+      expect({ i, ...(await shown()) }).toEqual({ i, ...step.then });
+    }
+    expect(await page.getByTestId('main-button').textContent()).toBe('ОБНОВИТЬ');
+    await page.close();
+  });
+
+
   it.each([
     { where: 'the empty middle of the content', at: async () => ({ x: 700, y: 360 }), opened: null },
     { where: 'the pack menu button', at: (p: Page) => centre(p, 'pack-menu-button'), opened: 'pack-menu' },

@@ -11,12 +11,17 @@ const ARCHIVE = `${DIR}\\temp\\valley.zip`;
 const account = { accessToken: 'at-1', clientToken: 'ct-1', accountId: 'uuid-1', accountName: 'kestrel' };
 
 async function open(scenario: Partial<Scenario> = {}): Promise<Page> {
-  const page = await openPage(files.browser(), files.server().origin, {
-    config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
-    launcherDir: DIR,
-    settings: account,
-    ...scenario,
-  });
+  const page = await openPage(
+    files.browser(),
+    files.server().origin,
+    {
+      config: { ...fixtureConfig(files.server().origin), launcher_version: '0.2.0' },
+      launcherDir: DIR,
+      settings: account,
+      ...scenario,
+    },
+    { fakeClock: true },
+  );
   await page.locator('[data-testid="sidebar"] [data-pack-id="valley"]').waitFor();
   return page;
 }
@@ -82,6 +87,15 @@ describe('pack flows', () => {
   ])('updates with the $kind backup', async ({ entry, backup, restore }) => {
     const page = await open({ instances: { valley: { installed: true, recorded: '1.1.0' } } });
     await scriptDownload(page);
+    // Every text the status line shows, in order.
+    await page.evaluate(() => {
+      const line = document.querySelector('[data-testid="status-text"]')!;
+      const seen: string[] = [];
+      (window as unknown as { __seen: string[] }).__seen = seen;
+      new MutationObserver(() => {
+        if (seen.at(-1) !== line.textContent) seen.push(line.textContent ?? '');
+      }).observe(line, { childList: true, characterData: true, subtree: true });
+    });
     expect(await button(page).textContent()).toBe('ОБНОВИТЬ');
     expect(await status(page).textContent()).toBe('Доступно обновление до v1.2.0');
     await button(page).click();
@@ -93,6 +107,9 @@ describe('pack flows', () => {
       ...backup, 'delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', ...(restore ? ['restore_backup'] : []), 'set_installed_version',
     ]);
     expect(await page.getByTestId('update-menu').count()).toBe(0);
+    // The first step is drawn also when a clean update has nothing to back up.
+    const seen = await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
+    expect(seen.slice(0, 2)).toEqual([`${entry}: бекап...`, `${entry}: удаление старых файлов...`]);
     await page.close();
   });
 
@@ -155,6 +172,8 @@ describe('pack flows', () => {
     });
     await button(page).click();
     await expect.poll(() => status(page).textContent()).toBe('Ошибка запуска, пробуем снова... (1/3)');
+    await page.clock.runFor(2000);
+    await expect.poll(async () => (await calls(page)).filter((c) => c.cmd === 'launch_minecraft').length).toBe(2);
     await page.evaluate(() => (window as unknown as { __fake: FakeInPage }).__fake.release('second-launch'));
     // The setting opens the console as the game starts.
     await page.getByTestId('console-overlay').waitFor();

@@ -119,9 +119,11 @@ export function pageErrors(page: Page): string[] {
   return errors;
 }
 
-// Opens the built page with the fake backend installed before any page script runs.
-export async function openPage(browser: Browser, origin: string, scenario: Scenario): Promise<Page> {
+// Opens the built page with the fake backend installed before any page script runs; `options.fakeClock` gives the
+// page Playwright's clock, so a test moves time on instead of waiting it out.
+export async function openPage(browser: Browser, origin: string, scenario: Scenario, options: { fakeClock?: boolean } = {}): Promise<Page> {
   const page = await browser.context.newPage();
+  if (options.fakeClock) await page.clock.install();
   await page.addInitScript(await fakeBackendScript());
   await page.addInitScript((s) => {
     const w = window as unknown as { QuarnFake: { installScenario: (s: unknown) => { ipc: unknown } }; __fake: unknown; __QUARN_IPC__: unknown };
@@ -153,6 +155,12 @@ export async function calls(page: Page): Promise<Array<{ cmd: string; args: Reco
 }
 export async function emit(page: Page, event: string, payload: unknown): Promise<void> {
   await page.evaluate(([e, p]) => (window as unknown as { __fake: FakeInPage }).__fake.emit(e as string, p), [event, payload]);
+}
+
+// The buttons of a part of the page that a screen reader could only call "button": lines of its aria snapshot.
+export async function unnamedButtons(page: Page, selector = 'body'): Promise<string[]> {
+  const tree = await page.locator(selector).ariaSnapshot();
+  return tree.split('\n').filter((line) => /^- button(:|$)/.test(line.trim()));
 }
 
 export type PageServer = Awaited<ReturnType<typeof startPageServer>>;

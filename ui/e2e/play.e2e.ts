@@ -58,6 +58,13 @@ describe.skipIf(!haveRealBackend || !haveStack)('playing through the real backen
       instanceId: stack.packId,
       username: stack.account.name,
     });
+
+    // The game ends with 7; ОШИБКА starts it again through the real backend.
+    await page.getByTestId('console-close').click();
+    await expect.poll(() => page.getByTestId('error-text').textContent(), { timeout: 60_000 }).toBe('Minecraft exit code 7');
+    await button().click();
+    await expect.poll(() => ipc.calls.filter((c) => c.cmd === 'launch_minecraft').length, { timeout: 60_000 }).toBe(2);
+    await expect.poll(() => button().textContent(), { timeout: 60_000 }).toBe('ОШИБКА');
     expect(pageErrors(page)).toEqual([]);
     await page.close();
   }, 240_000);

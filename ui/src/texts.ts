@@ -37,6 +37,9 @@ export const t = {
     skinUploaded: 'Скин загружен',
     capeUploaded: 'Плащ загружен',
   },
+  dialog: {
+    close: 'Закрыть',
+  },
   sidebar: {
     console: 'Консоль Minecraft',
   },
@@ -52,6 +55,10 @@ export const t = {
   },
   content: {
     choosePack: 'Выберите сборку для запуска',
+    configFailed: 'Не удалось загрузить список сборок. Проверьте подключение к интернету и попробуйте снова.',
+    unreadableConfig: 'сервер прислал список сборок, который не удалось прочитать',
+    retryConfig: 'Попробовать снова',
+    retryingConfig: 'Загрузка...',
     news: 'Новости',
     wiki: 'Вики',
   },

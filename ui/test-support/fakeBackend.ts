@@ -20,6 +20,8 @@ export interface FakeBackend {
   // Answers cmd from a list, one answer per call, the last repeated; an answer that is an Error-like
   // {reject: text} rejects with the text.
   sequence(cmd: string, answers: unknown[]): void;
+  // The next `times` calls of cmd reject with the text; the calls after them get the handler cmd had.
+  failNext(cmd: string, text: string, times?: number): void;
   emit(event: string, payload: unknown): void;
   listenerCount(event: string): number;
   // A promise a handler can return; the test settles it later with release or refuse.
@@ -73,6 +75,18 @@ export function createFakeBackend(options: { configUrl?: string } = {}): FakeBac
         i += 1;
         if (answer && typeof answer === 'object' && 'reject' in (answer as object)) throw (answer as { reject: string }).reject;
         return answer;
+      });
+    },
+    failNext(cmd, text, times = 1) {
+      const handler = handlers.get(cmd);
+      let left = times;
+      handlers.set(cmd, (args, f) => {
+        if (left > 0) {
+          left -= 1;
+          throw text;
+        }
+        if (!handler) throw `Command ${cmd} not found`;
+        return handler(args, f);
       });
     },
     emit(event, payload) {

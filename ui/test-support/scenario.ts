@@ -9,6 +9,8 @@ export interface Scenario {
   instances?: Record<string, { installed: boolean; recorded?: string | null }>;
   launcherDir?: string;
   entries?: Record<string, Array<{ name: string; is_dir: boolean }>>;
+  // The configuration and the settings wait to be answered until the test releases "config" and "settings".
+  holdStart?: boolean;
 }
 
 const EMPTY_SETTINGS = {
@@ -21,9 +23,10 @@ export function installScenario(scenario: Scenario): FakeBackend {
   const instances = scenario.instances ?? {};
   const dir = scenario.launcherDir ?? 'C:\\Users\\player\\AppData\\Roaming\\.quarn_launcher';
   let settings: unknown = { ...EMPTY_SETTINGS, ...scenario.settings };
-  fake.handle('fetch_config', () => scenario.config ?? null);
+  const held = (name: string, answer: () => unknown) => (scenario.holdStart ? fake.hold(name).then(answer) : answer());
+  fake.handle('fetch_config', () => held('config', () => scenario.config ?? null));
   fake.handle('get_launcher_version', () => scenario.version ?? '0.2.0');
-  fake.handle('load_settings', () => settings);
+  fake.handle('load_settings', () => held('settings', () => settings));
   fake.handle('save_settings', (args) => {
     settings = args.settings;
   });

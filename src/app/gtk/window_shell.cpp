@@ -440,8 +440,8 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
         return;
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), delivery);
-    auto parsed = parse_json_text(js_string_property(value, "args"));
-    json args = parsed ? std::move(*parsed) : json::object();
+    auto payload = payload_from_json_text(js_string_property(value, "args"));
+    const json& args = payload.value;
 
     if (is_shell_command(command)) {
         auto granted = granted_window_command(config, command);
@@ -462,7 +462,7 @@ void State::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
 
     Request request;
     request.command = command;
-    request.payload.value = std::move(args);
+    request.payload = std::move(payload);
     request.app = self.lock();
     request.reply = [pending](Reply r) { pending->answer(r); };
     if (!options.command_handler(std::move(request))) pending->answer(Reply::failure(not_found_text(command)));

@@ -1,12 +1,12 @@
 #include "launcher/launch/game_output.hpp"
 
 #include <chrono>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "lib/json_read.hpp"
 #include "lib/tasks.hpp"
+#include "platform/shared_input_file.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -77,34 +77,30 @@ LogTail::LogTail(std::filesystem::path path, std::filesystem::file_time_type lau
     : path_(std::move(path)), launch_time_(launch_time) {}
 
 void LogTail::pass(const LineSink& sink) {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) return;
+    SharedInputFile file;
+    if (!file.open(path_)) return;
 
-    std::error_code size_ec, time_ec;
-    auto size = std::filesystem::file_size(path_, size_ec);
-    auto written = std::filesystem::last_write_time(path_, time_ec);
     // Without metadata the position stays and the first-pass rule waits for a later pass.
-    if (!size_ec && !time_ec) {
-        if (size < position_) {
+    if (auto facts = file.facts()) {
+        if (facts->size < position_) {
             position_ = 0;
             pending_.clear();
         }
         if (first_pass_) {
             first_pass_ = false;
-            if (written < launch_time_) position_ = size;
+            // File times may hold whole seconds only (and come from a coarser clock than the launch's): a log
+            // written in the launch's own second is this run's.
+            if (facts->last_write < std::chrono::floor<std::chrono::seconds>(launch_time_)) position_ = facts->size;
         }
     }
 
-    file.seekg(static_cast<std::streamoff>(position_));
-    if (!file) return;
+    if (!file.seek(position_)) return;
     char buffer[kBlockSize];
     for (;;) {
-        file.read(buffer, sizeof buffer);
-        auto n = file.gcount();
-        if (n <= 0) break;
+        auto n = file.read(buffer, sizeof buffer);
+        if (n <= 0) break;  // the end, or a read error: what came before stays
         position_ += static_cast<std::uint64_t>(n);
         pending_.append(buffer, static_cast<std::size_t>(n));
-        if (!file) break;
     }
 
     auto last_lf = pending_.rfind('\n');

@@ -49,8 +49,9 @@ void wait_game_exit(AppHandle app, std::unique_ptr<ChildProcess> process, Exited
 
 // One reader of a growing log file. Each pass reads what was added since the last one and hands over the
 // complete lines (decoded with U+FFFD for bad bytes, trailing carriage returns removed, empty ones skipped);
-// an unfinished last line waits for its line feed. A file last written before `launch_time` is a log of an
-// earlier run: its old content is skipped. A file that shrinks is read again from its start.
+// an unfinished last line waits for its line feed. A file last written before the whole second of
+// `launch_time` is a log of an earlier run: its old content is skipped. A file that shrinks is read again from
+// its start. The file is open only during a pass, shared so that the game may write, rename or delete it.
 class LogTail {
 public:
     LogTail(std::filesystem::path path, std::filesystem::file_time_type launch_time);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -69,9 +70,25 @@ std::optional<RuntimeLink> runtime_link_for(const std::string& entry_path, const
     return link;
 }
 
+// The entry's place below the runtime folder with its "." and ".." resolved as text.
+fs::path entry_place(const std::string& entry_path) { return fs::path(entry_path).lexically_normal(); }
+
+// Whether a folder on the way to the entry is a link the manifest makes: writing through it would land
+// where that link points, which its own check never saw (a chain of them climbs out of the runtime).
+bool below_a_manifest_link(const std::string& entry_path, const std::set<fs::path>& link_places) {
+    fs::path prefix;
+    for (const auto& part : entry_place(entry_path).parent_path()) {
+        prefix /= part;
+        if (link_places.count(prefix) != 0) return true;
+    }
+    return false;
+}
+
 // One entry's work, answering whether its file or link is in place; none for an entry skipped by rule.
 std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_path, const json& entry,
+                                                     const std::set<fs::path>& link_places,
                                                      ProgressTracker& tracker) {
+    if (below_a_manifest_link(entry_path, link_places)) return std::nullopt;
     if (auto link = runtime_link_for(entry_path, entry))
         return [link = std::move(*link)] { return make_runtime_link(link); };
     if (auto file = runtime_file_for(entry_path, entry))
@@ -101,7 +118,22 @@ bool file_sha1_matches(const fs::path& path, const std::string& expected) {
     return actual && *actual == expected;
 }
 
+bool passes_through_link(const fs::path& path) {
+    const fs::path folder = java_dir();
+    fs::path walked = folder;
+    auto rest = path.lexically_relative(folder).parent_path();
+    for (const auto& part : rest) {
+        if (part == "." || part.empty()) continue;
+        if (part == "..") return true;  // not below the runtime folder at all
+        walked /= part;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(walked, ec))) return true;
+    }
+    return false;
+}
+
 bool make_runtime_link(const RuntimeLink& link) {
+    if (passes_through_link(link.path)) return false;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(link.path, ec)) && fs::read_symlink(link.path, ec) == link.target && !ec)
         return true;
@@ -113,6 +145,7 @@ bool make_runtime_link(const RuntimeLink& link) {
 }
 
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker) {
+    if (passes_through_link(file.target)) return false;
     bool present = path_exists(file.target);
     if (!present || !file_sha1_matches(file.target, file.sha1)) {
         if (present) {
@@ -138,6 +171,9 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchS
     // The document's objects hold their keys in byte order, the order the entries are walked in.
     std::vector<std::pair<std::string, const json*>> entries;
     for (auto it = files->begin(); it != files->end(); ++it) entries.emplace_back(it.key(), &it.value());
+    std::set<fs::path> link_places;
+    for (const auto& [path, entry] : entries)
+        if (auto type = object_member(*entry, "type"); type && *type == "link") link_places.insert(entry_place(path));
 
     // Whatever this run leaves, the runtime is ready again only once it has completed.
     std::error_code ignored;
@@ -151,7 +187,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchS
     std::vector<std::function<bool()>> jobs(entries.size());
     std::vector<std::optional<std::size_t>> tickets(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto job = runtime_job_for(entries[i].first, *entries[i].second, tracker);
+        auto job = runtime_job_for(entries[i].first, *entries[i].second, link_places, tracker);
         if (!job) continue;
         jobs[i] = std::move(*job);
         tickets[i] = window.add(jobs[i]);

@@ -42,18 +42,23 @@ struct RuntimeLink {
     std::filesystem::path target;
 };
 
+// Whether a folder between the runtime folder and the path is a link on disk (or the path is not below the
+// runtime folder): nothing is written through one, so no link can carry a write out of the runtime.
+bool passes_through_link(const std::filesystem::path& path);
+
 // Keeps a link that already points at the target; otherwise replaces what is there with the link. Answers
-// whether the link is in place.
+// whether the link is in place; false, touching nothing, when the way to it passes through a link.
 bool make_runtime_link(const RuntimeLink& link);
 
 // Keeps an existing file whose digest matches; otherwise removes it and downloads it again (verified while
-// written, renamed into place when complete). Answers whether the file is now present and verified.
+// written, renamed into place when complete). Answers whether the file is now present and verified; false,
+// touching nothing, when the way to it passes through a link.
 bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker);
 
 // Fetches the manifest and walks its `files` in path order, at most ten transfers at a time, advancing `step`
 // from "active" and emitting "Загрузка Java..." across the step's range once per ten entries; files are
 // fetched and links made (where the platform's runtime has them), and what failed is tried once more at the
-// end. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
+// end. An entry below a path that the manifest makes a link is skipped by rule, as one that climbs out is. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
 // which everything is in place writes the completion marker.
 std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, LaunchStepIndex step);
 

@@ -4,14 +4,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/environment.hpp"
 #include "platform/installer.hpp"
 #include "platform/installer_signature.hpp"
 #include "platform/output_file.hpp"
+#include "platform/shared_input_file.hpp"
 
 namespace quarn {
 
@@ -19,18 +18,22 @@ namespace {
 
 constexpr const char* kExecutableName = "quarn-launcher";
 
+// With the system's own text on failure: a folder opens, and only reading it fails ("Is a directory").
 std::optional<std::string> read_whole(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto failed = [&] {
         error = std::error_code(errno, std::generic_category()).message();
         return std::nullopt;
+    };
+    SharedInputFile in;
+    if (!in.open(path)) return failed();
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = in.read(buffer, sizeof buffer);
+        if (n < 0) return failed();
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "the installer could not be read";
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ namespace quarn {
 
 namespace {
 
-constexpr const char* kBadKey = "the installer verification key is not 64 hexadecimal digits";
-constexpr const char* kUnsigned = "the file carries no installer signature";
-constexpr const char* kBadSignature = "the installer signature does not match";
+constexpr const char* kBadKey = "ключ проверки инсталлятора в этой сборке — не 64 шестнадцатеричные цифры";
+constexpr const char* kUnsigned = "у файла нет подписи инсталлятора лаунчера";
+constexpr const char* kBadSignature = "подпись инсталлятора не совпадает: файл повреждён или подписан не ключом лаунчера";
 
 struct KeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }

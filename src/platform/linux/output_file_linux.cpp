@@ -11,6 +11,12 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return ec;
+}
+
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::is_open() const { return fd_ >= 0; }

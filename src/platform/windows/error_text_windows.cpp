@@ -3,6 +3,8 @@
 
 namespace quarn {
 
+std::error_code access_denied_error() { return {5 /* ERROR_ACCESS_DENIED */, std::system_category()}; }
+
 std::string system_error_text(const std::error_code& ec) {
     if (ec.category() == std::system_category()) return win::system_message(static_cast<unsigned long>(ec.value()));
     return ec.message();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/file_removal.hpp"
+#include "platform/windows/long_path.hpp"
 
 namespace quarn {
 
@@ -14,7 +15,8 @@ std::error_code error_of(DWORD error) {
 
 }  // namespace
 
-std::error_code remove_file(const std::filesystem::path& path) {
+std::error_code remove_file(const std::filesystem::path& given) {
+    const std::wstring path = win::long_path(given);
     if (DeleteFileW(path.c_str())) return {};
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesW(path.c_str());

@@ -11,6 +11,7 @@
 #include "platform/path_text.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/installer_run.hpp"
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/process_start.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -24,12 +25,12 @@ constexpr const char* kExecutable = "Quarn Launcher.exe";
 std::string bad_signature_text(LONG status) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    return std::string("no valid Authenticode signature (") + code +
+    return std::string("у файла нет действительной подписи Authenticode (") + code +
            "): " + win::system_message(static_cast<unsigned long>(status));
 }
 
 std::string wrong_publisher_text(const std::string& signer, const std::string& publisher) {
-    return "signed by \"" + signer + "\", not by the launcher's publisher \"" + publisher + "\"";
+    return "файл подписан «" + signer + "», а не издателем лаунчера «" + publisher + "»";
 }
 
 // The subject name of the certificate that signed the file, from the state of a successful verification.
@@ -50,6 +51,8 @@ std::optional<std::string> signer_name(HANDLE state) {
 // `file` is the handle the caller holds, so what is checked is the file it keeps open.
 std::optional<std::string> check_signature(const std::filesystem::path& installer, HANDLE file) {
     const std::string publisher = QUARN_WINDOWS_PUBLISHER;
+    // Such a build updates nothing, signed or not: that, not the file's signature, is the reason.
+    if (publisher.empty()) return kNoInstallerPublisherReason;
     WINTRUST_FILE_INFO file_info{};
     file_info.cbStruct = sizeof file_info;
     file_info.pcwszFilePath = installer.c_str();
@@ -69,8 +72,7 @@ std::optional<std::string> check_signature(const std::filesystem::path& installe
         reason = bad_signature_text(status);
     } else {
         auto name = signer_name(data.hWVTStateData);
-        if (publisher.empty()) reason = kNoInstallerKeyReason;
-        else if (!name || *name != publisher) reason = wrong_publisher_text(name.value_or(""), publisher);
+        if (!name || *name != publisher) reason = wrong_publisher_text(name.value_or(""), publisher);
     }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
@@ -80,7 +82,7 @@ std::optional<std::string> check_signature(const std::filesystem::path& installe
 // Opens the file to read, allowing others to read only, and checks it: none when it passes, else the reason.
 // While `file` is held nobody can change or replace the file, so the bytes that run are the bytes checked.
 std::optional<std::string> hold_and_check(const std::filesystem::path& installer, win::Handle& file) {
-    file = win::Handle(CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    file = win::Handle(CreateFileW(win::long_path(installer).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return win::system_message(GetLastError());
     return check_signature(installer, file.get());

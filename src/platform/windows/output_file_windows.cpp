@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/output_file.hpp"
+#include "platform/windows/long_path.hpp"
 
 namespace quarn {
 
@@ -8,13 +9,19 @@ namespace {
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 }  // namespace
 
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(win::long_path(from).c_str(), win::long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return last_error();
+    return {};
+}
+
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::is_open() const { return handle_ != nullptr; }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
     close();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
     handle_ = h;

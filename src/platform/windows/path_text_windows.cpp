@@ -1,11 +1,22 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/path_text.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace quarn {
 
-std::filesystem::path path_from_text(std::string_view utf8) { return std::filesystem::path(win::widen(utf8)); }
+std::filesystem::path path_from_text(std::string_view utf8) {
+    std::wstring text = win::widen(utf8);
+    // The long-path forms name the same file as the plain ones: \\?\C:\x is C:\x, \\?\UNC\host\x is \\host\x.
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) text.erase(2, 6);
+    else if (text.rfind(L"\\\\?\\", 0) == 0) text.erase(0, 4);
+    // Both separators, written as the system writes them, so C:/x and C:\x have the same components (before
+    // the path is made: make_preferred would keep the components it split at `/`).
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    return std::filesystem::path(std::move(text));
+}
 
 std::string path_to_text(const std::filesystem::path& path) { return win::narrow_lossy(path.native()); }
 

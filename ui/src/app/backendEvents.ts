@@ -4,18 +4,25 @@ import { launcherApi } from '../api/launcherApi';
 import type { Unlisten } from '../api/bridge';
 import type { DownloadProgress, LaunchProgress } from '../api/types';
 import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
+import { keepLastMeasurement } from '../features/packs/lastMeasurement';
 import { useLauncherStore } from '../store/useLauncherStore';
 
 // A pack download claims the event; otherwise it may belong to the launcher's installer.
 export function onDownloadProgress(progress: DownloadProgress): void {
-  const { downloadingPackId, setDownloadProgress } = useLauncherStore.getState();
-  if (downloadingPackId) setDownloadProgress(downloadingPackId, progress);
-  else followInstallerDownload(progress);
+  const { downloadingPackId, setDownloadProgress, packStates } = useLauncherStore.getState();
+  if (!downloadingPackId) {
+    followInstallerDownload(progress);
+    return;
+  }
+  const shown = packStates[downloadingPackId];
+  setDownloadProgress(downloadingPackId, keepLastMeasurement(shown?.status === 'downloading' ? shown.progress : undefined, progress));
 }
 
 export function onLaunchProgress(progress: LaunchProgress): void {
-  const { runningPackId, setLaunchProgress } = useLauncherStore.getState();
-  if (runningPackId) setLaunchProgress(runningPackId, progress);
+  const { runningPackId, setLaunchProgress, packStates } = useLauncherStore.getState();
+  if (!runningPackId) return;
+  const shown = packStates[runningPackId];
+  setLaunchProgress(runningPackId, keepLastMeasurement(shown?.status === 'running' ? shown.launchProgress : undefined, progress));
 }
 
 // A chatty game prints thousands of lines a second: they are gathered and go into the store together, at most once

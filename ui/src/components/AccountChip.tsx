@@ -1,3 +1,4 @@
+import { initialOf } from '../lib/initial';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { t } from '../texts';
 
@@ -5,8 +6,10 @@ import { t } from '../texts';
 export default function AccountChip() {
   const account = useLauncherStore((s) => s.account);
   const setShowAccount = useLauncherStore((s) => s.setShowAccount);
+  // Until the stored settings are read nobody is known to be signed in or out: the chip keeps its place unseen.
+  const known = useLauncherStore((s) => s.settingsLoaded);
   const name = account?.name ?? '';
-  const letter = name ? name.charAt(0).toUpperCase() : '?';
+  const letter = initialOf(name) || '?';
   const look = account
     ? 'border-quarn-border bg-quarn-surface-light hover:border-quarn-text-muted hover:bg-quarn-border'
     : 'border-quarn-accent-40 bg-quarn-accent-15 text-quarn-accent hover:bg-quarn-accent-25';
@@ -22,7 +25,7 @@ export default function AccountChip() {
           setShowAccount(true);
         }
       }}
-      className={`flex cursor-pointer items-center gap-2 rounded-lg border px-3 py-1.5 transition-colors duration-150 ${look}`}
+      className={`flex cursor-pointer items-center gap-2 rounded-lg border px-3 py-1.5 transition-colors duration-150 ${look} ${known ? '' : 'invisible'}`}
       data-testid="account-chip"
     >
       <span

@@ -35,7 +35,8 @@ describe('LauncherApp start-up', () => {
     ]);
     expect(screen.getByTestId('launcher-name')).toHaveTextContent('Quarn Launcher');
     expect(screen.queryByTestId('launcher-version')).toBeNull();
-    expect(screen.getByTestId('content-placeholder')).toHaveTextContent('Выберите сборку для запуска');
+    // No invitation to choose a pack before there is a list to choose from.
+    expect(screen.queryByTestId('content-placeholder')).toBeNull();
     await act(async () => {
       fake.release('config', { ...(doc as object), launcher_name: 'Quarn Craft', launcher_version: '0.3.0' });
       await settle();

@@ -27,6 +27,7 @@ export default function Sidebar() {
               type="button"
               key={pack.id}
               onClick={() => selectPack(pack.id)}
+              aria-label={pack.name || pack.id}
               className={`h-12 w-12 shrink-0 overflow-hidden rounded-xl border transition-all duration-200 ${
                 selected
                   ? 'scale-105 border-quarn-accent opacity-100'

@@ -1,5 +1,6 @@
 import type { DownloadProgress, LaunchProgress, LauncherSettings } from '../api/types';
 import type { AccountSlice } from '../features/account/accountSlice';
+import type { PackAction } from '../features/packs/packActions';
 import type { LauncherUpdateSlice } from '../features/launcherUpdate/updateSlice';
 import type { PacksSlice } from '../features/packs/packsSlice';
 
@@ -14,6 +15,8 @@ export interface PackState {
   launchProgress?: PackLaunchProgress;
   updateAvailable?: boolean;
   error?: string;
+  // The action the player last started on the pack: what "ОШИБКА" runs again.
+  action?: PackAction;
 }
 
 export interface Account {

@@ -1,8 +1,9 @@
 import { projectLinks } from '../../config/links';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { PRODUCT_LETTER, t } from '../../texts';
-import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon } from '../icons';
+import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../icons';
 import PackActionArea from '../../features/packs/PackActionArea';
+import Button from '../Button';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
 
 const socialLinks = [
@@ -11,11 +12,43 @@ const socialLinks = [
   { name: 'Discord', href: projectLinks.discord, icon: ChatBubbleIcon },
 ];
 
+// In place of a pack when the list of packs could not be fetched: what happened, and a way to try again.
+function ConfigFailure({ detail }: { detail: string }) {
+  const loading = useLauncherStore((s) => s.configLoading);
+  const fetchConfig = useLauncherStore((s) => s.fetchConfig);
+  return (
+    <div className="flex flex-1 flex-col items-center justify-center gap-4 px-10 text-center" data-testid="config-failure">
+      <WarningIcon size={32} className="text-quarn-error" />
+      <div className="max-w-md text-sm text-quarn-text" data-testid="config-failure-text">
+        {t.content.configFailed}
+      </div>
+      <div className="max-w-md break-words text-xs text-quarn-text-muted" data-testid="config-failure-detail">
+        {detail}
+      </div>
+      <Button
+        variant="primary"
+        disabled={loading}
+        disabledOpacity={60}
+        onClick={() => void fetchConfig()}
+        className="rounded-full px-5 py-2"
+        data-testid="retry-config"
+      >
+        {loading ? t.content.retryingConfig : t.content.retryConfig}
+      </Button>
+    </div>
+  );
+}
+
 export default function ContentView() {
   // Follows both the selection and the pack list.
   const pack = useLauncherStore((s) => s.getSelectedPack());
+  const configError = useLauncherStore((s) => s.configError);
+  const configLoading = useLauncherStore((s) => s.configLoading);
 
   if (!pack) {
+    if (configError !== null) return <ConfigFailure detail={configError} />;
+    // Nothing to invite a choice with until the list is in.
+    if (configLoading) return <div className="flex-1" data-testid="content-loading" />;
     return (
       <div className="flex flex-1 flex-col items-center justify-center" data-testid="content-placeholder">
         <div className="flex h-16 w-16 items-center justify-center rounded-2xl border border-quarn-border bg-quarn-surface-light text-3xl font-black text-quarn-accent">

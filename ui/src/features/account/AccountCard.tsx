@@ -1,3 +1,4 @@
+import { initialOf } from '../../lib/initial';
 import type { Account } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import Button from '../../components/Button';
@@ -21,7 +22,7 @@ export default function AccountCard({
           className="flex h-10 w-10 shrink-0 items-center justify-center rounded-full border border-quarn-border bg-quarn-dark text-base font-bold text-quarn-accent"
           data-testid="account-initial"
         >
-          {account.name.charAt(0).toUpperCase()}
+          {initialOf(account.name)}
         </div>
         <div className="flex min-w-0 flex-col">
           <div className="truncate text-sm font-semibold text-quarn-text" data-testid="account-name">

@@ -9,6 +9,8 @@ export interface AccountSlice {
   account: Account | null;
   loggingIn: boolean;
   authError: string | null;
+  // The stored settings have been read (or could not be): until then the page does not know who is signed in.
+  settingsLoaded: boolean;
   loadSettings: () => Promise<void>;
   saveSettings: (settings: Settings) => Promise<void>;
   login: (username: string, password: string) => Promise<boolean>;
@@ -36,6 +38,7 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
   account: null,
   loggingIn: false,
   authError: null,
+  settingsLoaded: false,
 
   loadSettings: async () => {
     try {
@@ -44,6 +47,7 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
       if (answer.accountName && answer.accessToken) {
         set({
           settings,
+          settingsLoaded: true,
           account: {
             name: answer.accountName,
             id: answer.accountId,
@@ -52,10 +56,11 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
           },
         });
       } else {
-        set({ settings });
+        set({ settings, settingsLoaded: true });
       }
     } catch {
       // Without readable settings the defaults stay.
+      set({ settingsLoaded: true });
     }
   },
 

@@ -3,9 +3,8 @@ import { t } from '../../texts';
 import { PlayIcon, PlusIcon, RefreshIcon, WarningIcon } from '../../components/icons';
 import ProgressRing from '../../components/progress/ProgressRing';
 
-// Above the update menu's click-away layer (level 40): a second press on ОБНОВИТЬ keeps the menu open.
 const BASE =
-  'relative z-[45] flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
+  'relative flex min-w-[180px] items-center justify-center rounded-full border px-10 py-3.5 text-sm font-bold tracking-[0.05em] transition-all duration-200';
 const FILLED =
   'shadow-glow-accent border-quarn-accent bg-quarn-accent text-quarn-dark hover:bg-quarn-accent-hover active:scale-95';
 const RUNNING = 'border-quarn-green-30 bg-quarn-green-15 text-quarn-green';
@@ -13,10 +12,13 @@ const RUNNING = 'border-quarn-green-30 bg-quarn-green-15 text-quarn-green';
 interface MainButtonProps {
   state: PackState;
   signedIn: boolean;
+  // Raised above the update menu's click-away layer (level 40) while that menu is open, so a second press on
+  // ОБНОВИТЬ keeps it open; under the pack menu's layer a press only closes the pack menu.
+  aboveMenuBackdrop?: boolean;
   onClick: () => void;
 }
 
-export default function MainButton({ state, signedIn, onClick }: MainButtonProps) {
+export default function MainButton({ state, signedIn, aboveMenuBackdrop = false, onClick }: MainButtonProps) {
   const status = state.status ?? 'not_installed';
   let look: string;
   let content;
@@ -85,7 +87,7 @@ export default function MainButton({ state, signedIn, onClick }: MainButtonProps
   return (
     <button
       type="button"
-      className={`${BASE} ${look}`}
+      className={`${BASE} ${aboveMenuBackdrop ? 'z-[45]' : ''} ${look}`}
       disabled={status === 'downloading'}
       onClick={onClick}
       data-testid="main-button"

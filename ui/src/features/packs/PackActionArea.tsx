@@ -2,7 +2,8 @@ import { useState } from 'react';
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
 import { useBackupChoice } from './backupChoice';
-import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
+import { retryPackAction, runPackAction } from './packActions';
+import type { UpdateKind } from './packFlows';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import { BoxDownIcon, ClipboardCheckIcon, FolderIcon, MenuIcon, RefreshIcon, TrashIcon, WarningIcon } from '../../components/icons';
@@ -31,6 +32,8 @@ export function progressCardInputs(state: PackState): ProgressCardProps | null {
 export default function PackActionArea({ pack }: { pack: PackRecord }) {
   const state = useLauncherStore((s) => s.packStates[pack.id]) ?? NO_STATE;
   const signedIn = useLauncherStore((s) => s.account !== null);
+  // Until the pack's state and the stored account are known its buttons would show a guess (СКАЧАТЬ, ВОЙТИ).
+  const known = useLauncherStore((s) => s.settingsLoaded && (s.packStates[pack.id] !== undefined || !s.configLoading));
   const [packMenuOpen, setPackMenuOpen] = useState(false);
   const [updateMenuOpen, setUpdateMenuOpen] = useState(false);
   const [selectiveOpen, setSelectiveOpen] = useState(false);
@@ -41,14 +44,16 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
   const updateOffered = status === 'installed' && state.updateAvailable === true;
 
   const onMainButton = () => {
-    if (status === 'not_installed') void installPack(pack);
+    setPackMenuOpen(false);
+    if (status === 'not_installed') void runPackAction(pack, { kind: 'install' });
     else if (updateOffered) setUpdateMenuOpen(true);
-    else if (status === 'installed') void playPack(pack);
+    else if (status === 'installed') void runPackAction(pack, { kind: 'play' });
+    else if (status === 'error') void retryPackAction(pack);
   };
 
   const runUpdate = (kind: UpdateKind) => {
     setUpdateMenuOpen(false);
-    void updatePack(pack, kind, choice.checked);
+    void runPackAction(pack, { kind: 'update', update: kind, checkedNames: kind === 'selective' ? [...choice.checked] : [] });
   };
 
   const openSelectiveBackup = () => {
@@ -61,7 +66,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
 
   return (
     <>
-      <div className="flex items-center gap-2" data-testid="pack-actions">
+      <div className={`flex items-center gap-2 ${known ? '' : 'invisible'}`} data-testid="pack-actions">
         <div className="group relative" data-testid="main-button-group">
           {card && (
             <div
@@ -71,7 +76,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
               <ProgressCard {...card} />
             </div>
           )}
-          <MainButton state={state} signedIn={signedIn} onClick={onMainButton} />
+          <MainButton state={state} signedIn={signedIn} aboveMenuBackdrop={updateMenuOpen} onClick={onMainButton} />
           {updateMenuOpen && updateOffered && (
             <>
               <MenuBackdrop onClose={() => setUpdateMenuOpen(false)} />
@@ -105,7 +110,10 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
           <button
             type="button"
             title={t.pack.menu}
-            onClick={() => setPackMenuOpen(!packMenuOpen)}
+            onClick={() => {
+              setUpdateMenuOpen(false);
+              setPackMenuOpen(!packMenuOpen);
+            }}
             className="flex h-12 w-12 items-center justify-center rounded-full border border-quarn-border bg-quarn-surface-light text-quarn-text-muted transition-colors duration-150 hover:border-quarn-text-muted hover:bg-quarn-border"
             data-testid="pack-menu-button"
           >
@@ -122,7 +130,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
                   disabled={downloading}
                   onClick={() => {
                     setPackMenuOpen(false);
-                    void reinstallPack(pack);
+                    void runPackAction(pack, { kind: 'reinstall' });
                   }}
                 />
                 <PackMenuEntry
@@ -132,7 +140,7 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
                   disabled={downloading}
                   onClick={() => {
                     setPackMenuOpen(false);
-                    void deletePack(pack);
+                    void runPackAction(pack, { kind: 'delete' });
                   }}
                 />
                 <PackMenuEntry
@@ -163,7 +171,10 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
           </div>
         </div>
       )}
-      <div className="absolute -bottom-7 right-0 whitespace-nowrap text-xs text-quarn-text-muted" data-testid="status-text">
+      <div
+        className={`absolute -bottom-7 right-0 whitespace-nowrap text-xs text-quarn-text-muted ${known ? '' : 'invisible'}`}
+        data-testid="status-text"
+      >
         {statusText(pack, state)}
       </div>
       {selectiveOpen && (

@@ -1,10 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { PackRecord } from '../../api/types';
 import { installFake, pack } from '../../test/fake';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { deletePack, installPack, isRetryableExtractionFailure, playPack, reinstallPack, updatePack } from './packFlows';
 
 const store = () => useLauncherStore.getState();
+afterEach(() => {
+  vi.useRealTimers();
+});
 const DIR = 'C:\\Users\\p\\AppData\\Roaming\\.quarn_launcher';
 const ARCHIVE = `${DIR}\\temp\\valley.zip`;
 const P = pack('valley', '1.2.0') as PackRecord;
@@ -156,17 +159,50 @@ describe('play', () => {
       running: null,
     },
   ])('launch retries: $why', async ({ answers, launches, retries, end, running }) => {
+    vi.useFakeTimers();
     const fake = flowFake();
     fake.sequence('launch_minecraft', answers);
     useLauncherStore.setState({ account });
     const states = recordStates('valley');
-    await playPack(P);
+    const played = playPack(P);
+    await vi.runAllTimersAsync();
+    await played;
     expect(fake.commands()).toEqual(Array(launches).fill('launch_minecraft'));
     expect(messages(states)).toEqual(['Подготовка...', ...retries]);
     expect(store().packStates.valley).toMatchObject(end);
     // A started game drops its progress ("ИГРА ИДЕТ..."); a failed one keeps the last retry note under "error".
     expect('launchProgress' in store().packStates.valley).toBe(end.status === 'error');
     expect(store().runningPackId).toBe(running);
+  });
+});
+
+describe('pauses between launch attempts', () => {
+  it('waits 2 s before the second attempt and 5 s before the third, showing the retry message meanwhile', async () => {
+    vi.useFakeTimers();
+    const fake = flowFake();
+    fake.handle('launch_minecraft', () => {
+      throw 'HTTP 503 Service Unavailable';
+    });
+    useLauncherStore.setState({ account });
+    const played = playPack(P);
+    const launches = () => fake.commands().filter((c) => c === 'launch_minecraft').length;
+    const shown = () => store().packStates.valley.launchProgress?.message;
+    const rows = [
+      // after this many ms in all: launches so far, and the message on screen
+      { at: 0, launches: 1, message: 'Ошибка запуска, пробуем снова... (1/3)' },
+      { at: 1999, launches: 1, message: 'Ошибка запуска, пробуем снова... (1/3)' },
+      { at: 2000, launches: 2, message: 'Ошибка запуска, пробуем снова... (2/3)' },
+      { at: 6999, launches: 2, message: 'Ошибка запуска, пробуем снова... (2/3)' },
+      { at: 7000, launches: 3, message: 'Ошибка запуска, пробуем снова... (2/3)' },
+    ];
+    let now = 0;
+    for (const row of rows) {
+      await vi.advanceTimersByTimeAsync(row.at - now);
+      now = row.at;
+      expect({ at: row.at, launches: launches(), message: shown() }).toEqual(row);
+    }
+    await played;
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'HTTP 503 Service Unavailable' });
   });
 });
 

@@ -3,6 +3,7 @@
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
 import { errorText } from '../../lib/errorText';
+import { nextPaint } from '../../lib/nextPaint';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 
@@ -37,6 +38,12 @@ export async function downloadAndExtract(pack: PackRecord): Promise<void> {
   }
 }
 
+// The pauses before the second and the third launch attempt: a server that is down for a moment gets the time to
+// come back, while the retry message shows.
+export const LAUNCH_RETRY_WAITS_MS = [2000, 5000];
+
+const wait = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
+
 export async function launchWithRetry(pack: PackRecord): Promise<void> {
   const { account, settings, setPackState, setShowAccount } = store();
   if (!account) {
@@ -63,6 +70,7 @@ export async function launchWithRetry(pack: PackRecord): Promise<void> {
         status: 'running',
         launchProgress: { message: t.pack.retryMessage(4 - n), indeterminate: true },
       });
+      await wait(LAUNCH_RETRY_WAITS_MS[3 - n]);
     }
   }
 }
@@ -115,6 +123,9 @@ export async function updatePack(pack: PackRecord, kind: UpdateKind, checkedName
       const items = checkedNames.filter((name) => name !== '');
       if (items.length === 0) throw new Error(t.pack.nothingSelected);
       await launcherApi.backupSelected(pack.id, items);
+    } else {
+      // Nothing to back up: the step's text still reaches the screen before the next one replaces it.
+      await nextPaint();
     }
     step(t.pack.stepDelete);
     await launcherApi.deleteInstance(pack.id);

@@ -2,7 +2,9 @@ import type { StateCreator } from 'zustand';
 import { launcherApi } from '../../api/launcherApi';
 import { configUrl, isOutdated, launcherUpdateOffer, readRemoteConfig } from '../../config/remoteConfig';
 import type { DownloadProgress, LaunchProgress, PackRecord, RemoteConfig } from '../../api/types';
+import { errorText } from '../../lib/errorText';
 import type { LauncherState, PackState } from '../../store/types';
+import { t } from '../../texts';
 
 export interface PacksSlice {
   config: RemoteConfig | null;
@@ -11,6 +13,9 @@ export interface PacksSlice {
   packStates: Record<string, PackState>;
   downloadingPackId: string | null;
   runningPackId: string | null;
+  // The configuration fetch: under way, and whether the last one failed (no document, or none the page can read).
+  configLoading: boolean;
+  configError: string | null;
   selectPack: (id: string) => void;
   setPackState: (id: string, fields: PackState) => void;
   setDownloadProgress: (id: string, progress: DownloadProgress | PackState['progress']) => void;
@@ -35,6 +40,8 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
   packStates: {},
   downloadingPackId: null,
   runningPackId: null,
+  configLoading: true,
+  configError: null,
 
   selectPack: (id) => set({ selectedPackId: id }),
 
@@ -59,15 +66,27 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
   },
 
   fetchConfig: async () => {
+    set({ configLoading: true });
+    let doc: RemoteConfig | null;
+    let runningVersion: string;
     try {
       const served = await launcherApi.fetchConfig(configUrl());
-      const runningVersion = await launcherApi.getLauncherVersion();
-      const doc = readRemoteConfig(served);
-      if (!doc) return;
+      runningVersion = await launcherApi.getLauncherVersion();
+      doc = readRemoteConfig(served);
+    } catch (failure) {
+      console.error('fetchConfig error:', failure);
+      set({ configLoading: false, configError: errorText(failure) });
+      return;
+    }
+    if (!doc) {
+      set({ configLoading: false, configError: t.content.unreadableConfig });
+      return;
+    }
+    try {
       const packs = doc.server_packs;
       // A reload keeps the offer as the first fetch left it: "Позже" holds for the rest of the run.
       const offer = get().config === null ? launcherUpdateOffer(doc, runningVersion) : get().launcherUpdate;
-      set({ config: doc, packs, selectedPackId: packs[0]?.id || null, launcherUpdate: offer });
+      set({ config: doc, packs, selectedPackId: packs[0]?.id || null, launcherUpdate: offer, configError: null });
       // One pack after another, each stored as soon as it is known, so the sidebar fills pack by pack.
       for (const pack of packs) {
         const info = await launcherApi.getInstanceInfo(pack.id);
@@ -79,7 +98,9 @@ export const createPacksSlice: StateCreator<LauncherState, [], [], PacksSlice> =
         set((s) => ({ packStates: { ...s.packStates, [pack.id]: state } }));
       }
     } catch (failure) {
+      // The packs are shown; one whose state could not be read counts as not installed.
       console.error('fetchConfig error:', failure);
     }
+    set({ configLoading: false });
   },
 });

@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include <chrono>
+
+#include "platform/shared_input_file.hpp"
+#include "platform/windows/long_path.hpp"
+
+namespace quarn {
+
+namespace {
+
+// FILETIME counts 100 ns steps since 1601-01-01; the system clock counts from 1970-01-01.
+constexpr std::int64_t kFileTimeToUnix = 116444736000000000LL;
+
+std::filesystem::file_time_type file_time(const FILETIME& ft) {
+    std::int64_t ticks = (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+    std::chrono::sys_time<Ticks> written(Ticks(ticks - kFileTimeToUnix));
+    return std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::file_clock::from_sys(written));
+}
+
+}  // namespace
+
+SharedInputFile::~SharedInputFile() {
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool SharedInputFile::open(const std::filesystem::path& path) {
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = h;
+    return true;
+}
+
+std::optional<FileFacts> SharedInputFile::facts() const {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle_ == nullptr || !GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) return std::nullopt;
+    std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return FileFacts{size, file_time(info.ftLastWriteTime)};
+}
+
+bool SharedInputFile::seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return handle_ != nullptr && SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN);
+}
+
+std::ptrdiff_t SharedInputFile::read(char* buffer, std::size_t size) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (handle_ == nullptr || !ReadFile(static_cast<HANDLE>(handle_), buffer, chunk, &got, nullptr)) return -1;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+}  // namespace quarn
