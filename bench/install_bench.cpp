@@ -1,13 +1,21 @@
 // Installs from a loopback mirror of a real game version and fetches the same files with
-// `curl --parallel --parallel-max 10`, printing both times and their ratio (ours / curl's) from one run:
+// `curl --parallel --parallel-max 10`, printing both times, both CPU times (user + system) and the requests
+// each side made, with the ratios (ours / curl's), from one run:
 //   1. a cold install: the Java runtime, the game's and Forge's libraries and the asset objects, at the sizes
 //      of the real 1.20.1 documents, the real 1.12 asset index and a real runtime file manifest;
 //   2. the asset stage alone on N small objects;
-//   3. a cached second launch over those N objects and the libraries (only the asset index is fetched).
+//   3. a cached second launch over those N objects: the whole launch_minecraft up to the game's start, against
+//      what it cannot avoid (its three requests, made by curl, and the Forge installer run on its own).
 // Rounds 1 and 2 run with no delay and with D ms each way through a delaying relay; each figure is the median of
-// R interleaved runs.
+// R interleaved runs. Our side of rounds 1 and 2 runs in a child process, so its CPU time is the launcher's
+// alone, not the mirror's.
 //
 //   quarn_install_bench [--objects 3000] [--size 1024] [--delay-ms 20] [--runs 3]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +31,17 @@
 
 #include "delay_relay.hpp"
 #include "game_mirror.hpp"
+#include "java_fixtures.hpp"
 #include "launcher/install/assets.hpp"
+#include "launcher/install/cache_folders.hpp"
+#include "launcher/install/forge_installer.hpp"
 #include "launcher/install/libraries.hpp"
+#include "launcher/install/game_platform.hpp"
 #include "launcher/launch/java_runtime.hpp"
+#include "launcher/launch/launch.hpp"
 #include "lib/http_client.hpp"
+#include "lib/instance_dirs.hpp"
+#include "platform/process.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -37,6 +52,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -54,10 +76,14 @@ std::size_t count_files(const fs::path& folder) {
 // Events are built and serialized as in a launch, then dropped.
 class DroppingShell : public Shell {
 public:
+    explicit DroppingShell(fs::path resources = {}) : resources_(std::move(resources)) {}
     void emit(std::string_view, std::string) noexcept override {}
     void exit(int) override {}
-    fs::path resource_dir() const override { return {}; }
+    fs::path resource_dir() const override { return resources_; }
     Opener* opener() override { return nullptr; }
+
+private:
+    fs::path resources_;
 };
 
 // A fresh data folder with the launcher pointed at the mirror (directly or through the relay), its connections
@@ -86,8 +112,15 @@ struct LauncherSide {
     void assets(const test::GameMirror& mirror) { install_assets(mirror.version_document(), "1.20.1", *tracker); }
 };
 
-// One curl run fetching the paths from the base, ten at a time; answers the seconds and the files that arrived.
-std::pair<double, std::size_t> curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
+struct Run {
+    double seconds = 0, cpu = 0;
+    std::size_t files = 0, requests = 0;
+    std::string split;  // where our time went
+};
+
+// One curl run fetching the paths from the base, ten at a time; answers the seconds, its CPU and the files
+// that arrived.
+Run curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
     test::TempDir out;
     std::string config;
     for (std::size_t i = 0; i < paths.size(); ++i)
@@ -95,54 +128,86 @@ std::pair<double, std::size_t> curl_fetch(const std::string& base, const std::ve
     test::write_file(out / "curl.cfg", config);
     const std::string command = fmt::format("curl --parallel --parallel-max 10 --no-progress-meter --fail --config '{}'",
                                             (out / "curl.cfg").string());
+    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
-    const double seconds = seconds_since(start);
-    return {seconds, count_files(out.path()) - 1};  // less the config file
+    Run run;
+    run.seconds = seconds_since(start);
+    run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
+    run.files = count_files(out.path()) - 1;  // less the config file
+    return run;
+}
+
+// Runs `ours` in a child process and answers what it measured, with the child's CPU time.
+Run in_child(const std::function<Run()>& ours) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        Run run = ours();
+        run.cpu = cpu_seconds(RUSAGE_SELF);
+        const std::string text = fmt::format("{} {} {}\n{}", run.seconds, run.cpu, run.files, run.split);
+        (void)!::write(pipe_fds[1], text.data(), text.size());
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    Run run;
+    std::size_t line_end = text.find('\n');
+    if (line_end == std::string::npos || std::sscanf(text.c_str(), "%lf %lf %zu", &run.seconds, &run.cpu, &run.files) != 3) {
+        std::fprintf(stderr, "our run failed\n");
+        return run;
+    }
+    run.split = text.substr(line_end + 1);
+    return run;
 }
 
 struct Figures {
-    double ours = 0, curl = 0;
-    std::size_t our_files = 0, curl_files = 0;
-    std::string our_split;  // where our time went, of the median run
+    Run ours, curl;  // the medians by time
 };
 
-struct OurRun {
-    double seconds = 0;
-    std::size_t files = 0;
-    std::string split;
-};
+Run median_run(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    Run middle = runs[runs.size() / 2];
+    std::vector<double> cpu;
+    for (const auto& r : runs) cpu.push_back(r.cpu);
+    middle.cpu = median(cpu);
+    return middle;
+}
 
-// Runs ours and curl's one after the other, `runs` times, and keeps the medians.
-Figures compare(int runs, const std::function<OurRun()>& ours,
-                const std::function<std::pair<double, std::size_t>()>& curl) {
-    std::vector<OurRun> our_runs;
-    std::vector<double> curl_times;
-    Figures f;
+// Runs ours and curl's one after the other, `runs` times, counting the requests each made, and keeps the medians.
+Figures compare(int runs, test::GameMirror& mirror, const std::function<Run()>& ours, const std::function<Run()>& curl) {
+    std::vector<Run> our_runs, curl_runs;
     for (int i = 0; i < runs; ++i) {
-        our_runs.push_back(ours());
-        auto [b, b_files] = curl();
-        curl_times.push_back(b);
-        f.curl_files = b_files;
+        for (auto [side, runs_of] : {std::pair{&ours, &our_runs}, std::pair{&curl, &curl_runs}}) {
+            const std::size_t before = mirror.total_requests();
+            Run run = (*side)();
+            run.requests = mirror.total_requests() - before;
+            runs_of->push_back(std::move(run));
+        }
     }
-    std::sort(our_runs.begin(), our_runs.end(), [](const OurRun& a, const OurRun& b) { return a.seconds < b.seconds; });
-    const OurRun& middle = our_runs[our_runs.size() / 2];
-    f.ours = middle.seconds;
-    f.our_files = middle.files;
-    f.our_split = middle.split;
-    f.curl = median(curl_times);
-    return f;
+    return {median_run(our_runs), median_run(curl_runs)};
 }
 
 void print_row(const char* link, const Figures& f) {
-    std::printf("  %-15s quarn %7.3f s   curl %7.3f s   ratio %.2f   (files: quarn %zu, curl %zu)%s\n", link, f.ours,
-                f.curl, f.ours / f.curl, f.our_files, f.curl_files, f.our_split.c_str());
+    std::printf("  %-15s quarn %7.3f s   curl %7.3f s   ratio %.2f | CPU quarn %6.3f s   curl %6.3f s   ratio %.2f"
+                "   (files: quarn %zu, curl %zu; requests: quarn %zu, curl %zu)%s\n",
+                link, f.ours.seconds, f.curl.seconds, f.ours.seconds / f.curl.seconds, f.ours.cpu, f.curl.cpu,
+                f.ours.cpu / f.curl.cpu, f.ours.files, f.curl.files, f.ours.requests, f.curl.requests,
+                f.ours.split.c_str());
 }
 
 // Compares our run (from a fresh data folder, timing itself) with curl fetching the paths, first with the mirror
 // served directly, then through a relay with the delay.
 void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, const std::vector<std::string>& paths,
-                          const std::function<OurRun(LauncherSide&)>& ours) {
+                          const std::function<Run(LauncherSide&)>& ours) {
     for (int delay : {0, delay_ms}) {
         std::unique_ptr<bench::DelayRelay> relay;
         if (delay > 0) {
@@ -151,10 +216,12 @@ void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, cons
         }
         const std::string base = relay ? relay->base_url() : mirror.base_url();
         auto f = compare(
-            runs,
+            runs, mirror,
             [&] {
-                LauncherSide side(mirror);
-                return ours(side);
+                return in_child([&] {
+                    LauncherSide side(mirror);
+                    return ours(side);
+                });
             },
             [&] { return curl_fetch(base, paths); });
         print_row(delay == 0 ? "no delay" : fmt::format("{} ms each way", delay).c_str(), f);
@@ -189,8 +256,8 @@ void cold_install(int delay_ms, int runs) {
         const double seconds = seconds_since(start);
         const std::size_t files = count_files(side.java()) - 1 /* the completion marker */ +
                                   count_files(side.cache() / "libraries") + count_files(side.cache() / "assets/objects");
-        return OurRun{seconds, files,
-                      fmt::format("\n  {:15} quarn: Java {:.3f} s, libraries {:.3f} s, assets {:.3f} s", "", java,
+        return Run{seconds, 0, files, 0,
+                   fmt::format("\n  {:15} quarn: Java {:.3f} s, libraries {:.3f} s, assets {:.3f} s", "", java,
                                   libraries, seconds - java - libraries)};
     });
 }
@@ -205,27 +272,81 @@ void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) 
     compare_on_each_link(mirror, delay_ms, runs, paths, [&](LauncherSide& side) {
         const auto start = Clock::now();
         side.assets(mirror);
-        return OurRun{seconds_since(start), count_files(side.cache() / "assets/objects"), ""};
+        return Run{seconds_since(start), 0, count_files(side.cache() / "assets/objects"), 0, ""};
     });
+}
 
-    // A second launch over the same cache: every library and object is there, the runtime is checked.
+// A second launch of an installed pack whose files are all cached: launch_minecraft from its parameters to the
+// game's start, against its three requests (the version manifest and document, the asset index) fetched by
+// curl one after the other, plus the Forge installer run on its own with the same command line.
+void cached_launch(std::size_t objects, int runs) {
+    test::GameMirror::Options options;
+    options.asset_objects = objects;
+    test::GameMirror mirror(options);
     LauncherSide side(mirror);
-    side.libraries(mirror);
-    side.assets(mirror);
-    std::vector<double> times;
+    test::TempDir resources;
+    fs::copy_file(test::fake_agent_jar(), resources / "Tolm-2.6.3.jar");
+    auto app = std::make_shared<DroppingShell>(resources.path());
+    const fs::path instance = instance_dir("pack");
+    test::write_file(instance / "mmc-pack.json",
+                     R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
+                     R"({"uid":"net.minecraftforge","version":"47.2.0"}],"formatVersion":1})");
+    fs::create_directories(instance / "minecraft");
+    LaunchParams params;
+    params.instance_id = "pack";
+    params.java_path = test::jdk_java().string();
+    params.username = "Steve";
+    params.access_token = "token-0123456789";
+    params.uuid = "0f0e0d0c-0b0a-0908-0706-050403020100";
+
+    auto launch = [&]() -> std::optional<double> {
+        const auto start = Clock::now();
+        auto pid = run_launch(app, params);
+        const double seconds = seconds_since(start);
+        if (!pid) {
+            std::fprintf(stderr, "the launch failed: %s\n", pid.error().text.c_str());
+            return std::nullopt;
+        }
+        ::kill(static_cast<pid_t>(*pid), SIGKILL);  // the stand-in game is not what is measured
+        return seconds;
+    };
+    if (!launch()) return;  // the first launch installs everything
+
+    const std::string base = mirror.base_url();
+    const std::string three = fmt::format("curl --no-progress-meter --fail -o /dev/null '{}{}' -o /dev/null '{}{}' -o /dev/null '{}{}'",
+                                          base, mirror.manifest_path(), base, mirror.version_path(), base,
+                                          mirror.version_document()["assetIndex"]["url"].get<std::string>().substr(base.size()));
+    ProcessLauncher forge;
+    auto command = forge_installer_command(*params.java_path,
+                                           installers_dir() / "1.20.1-47.2.0-installer.jar", host_game_platform());
+    forge.program = command.front();
+    forge.args.assign(command.begin() + 1, command.end());
+
+    std::vector<double> ours, requests_alone, forge_alone;
     std::size_t requests = 0;
     for (int i = 0; i < runs; ++i) {
         const std::size_t before = mirror.total_requests();
-        const auto start = Clock::now();
-        (void)java_runtime_ready();
-        side.libraries(mirror);
-        side.assets(mirror);
-        times.push_back(seconds_since(start));
+        auto seconds = launch();
+        if (!seconds) return;
+        ours.push_back(*seconds);
         requests = mirror.total_requests() - before;
+
+        auto start = Clock::now();
+        if (std::system(three.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+        requests_alone.push_back(seconds_since(start));
+        start = Clock::now();
+        auto started = forge.start();
+        if (started.process) {
+            (void)read_to_end(*started.process->take_stdout());
+            started.process->wait();
+        }
+        forge_alone.push_back(seconds_since(start));
     }
-    std::printf("cached second launch: %zu objects and %zu libraries checked in %.3f s (target < 0.5 s), "
-                "%zu request(s) made (the asset index)\n",
-                objects, mirror.library_file_paths().size(), median(times), requests);
+    const double reference = median(requests_alone) + median(forge_alone);
+    std::printf("cached second launch (%zu objects): launch_minecraft to the game's start %.3f s, %zu request(s); "
+                "its three requests %.3f s + the Forge run %.3f s = %.3f s; ratio %.2f\n",
+                objects, median(ours), requests, median(requests_alone), median(forge_alone), reference,
+                median(ours) / reference);
 }
 
 }  // namespace
@@ -242,5 +363,6 @@ int main(int argc, char** argv) {
     }
     cold_install(delay_ms, runs);
     asset_stage(objects, size, delay_ms, runs);
+    cached_launch(objects, runs);
     return 0;
 }

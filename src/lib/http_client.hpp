@@ -15,6 +15,7 @@
 //   "error decoding response body"                the body broke off, fell silent or could not be read
 // A status outside 200-299 is not an error here: callers judge it with http_status.hpp.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -114,7 +115,7 @@ public:
     // The pool of this thread's requests, or none.
     static ConnectionPool* current();
 
-    // A connection cache for one request (a curl easy handle, made when none is idle), and its return.
+    // A connection cache for one request (made when none is idle), and its return.
     void* borrow();
     void give_back(void* cache);
 
@@ -134,6 +135,43 @@ public:
 
 private:
     ConnectionPool* previous_;
+};
+
+// Ends requests early. Raised from any thread, it ends the requests in flight on the threads that use it at
+// once (even one waiting for a silent peer) with the error "aborted", and every later request on them fails the
+// same way before anything is sent.
+class Cancellation {
+public:
+    Cancellation() = default;
+    Cancellation(const Cancellation&) = delete;
+    Cancellation& operator=(const Cancellation&) = delete;
+
+    void cancel();
+    bool cancelled() const { return cancelled_.load(); }
+
+    // The client's own bookkeeping: a request waiting on `waiter` is woken by cancel().
+    void enter(void* waiter);
+    void leave(void* waiter);
+
+    // The cancellation of this thread's requests, or none.
+    static Cancellation* current();
+
+private:
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::vector<void*> waiting_;
+};
+
+// Makes `cancellation` the one of this thread's requests while the scope lives; the previous one comes back after.
+class UseCancellation {
+public:
+    explicit UseCancellation(Cancellation* cancellation);
+    ~UseCancellation();
+    UseCancellation(const UseCancellation&) = delete;
+    UseCancellation& operator=(const UseCancellation&) = delete;
+
+private:
+    Cancellation* previous_;
 };
 
 // The client with the fixed user agent and the proxy of the user's Internet Settings. Never fails.

@@ -185,28 +185,82 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
 }
 
 thread_local ConnectionPool* current_pool = nullptr;
+thread_local Cancellation* current_cancellation = nullptr;
+
+// What a connection cache is: an easy handle driven by a multi handle of its own, which holds the live
+// connections between requests and can be woken from another thread to cancel.
+struct Connections {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+
+    static Connections* make() {
+        curl_global();
+        auto* c = new Connections{curl_multi_init(), curl_easy_init()};
+        if (!c->multi || !c->easy) {
+            destroy(c);
+            return nullptr;
+        }
+        return c;
+    }
+    static void destroy(Connections* c) {
+        if (c->multi) curl_multi_cleanup(c->multi);
+        if (c->easy) curl_easy_cleanup(c->easy);
+        delete c;
+    }
+};
 
 // The connection cache of one request: borrowed from this thread's pool, or a fresh one closed afterwards.
 class RequestHandle {
 public:
     RequestHandle() : pool_(ConnectionPool::current()) {
-        handle_ = pool_ ? static_cast<CURL*>(pool_->borrow()) : curl_easy_init();
+        connections_ = pool_ ? static_cast<Connections*>(pool_->borrow()) : Connections::make();
     }
     ~RequestHandle() {
-        if (!handle_) return;
+        if (!connections_) return;
         if (pool_) {
-            pool_->give_back(handle_);
+            pool_->give_back(connections_);
         } else {
-            curl_easy_cleanup(handle_);
+            Connections::destroy(connections_);
         }
     }
     RequestHandle(const RequestHandle&) = delete;
     RequestHandle& operator=(const RequestHandle&) = delete;
-    CURL* get() const { return handle_; }
+    CURL* get() const { return connections_ ? connections_->easy : nullptr; }
+
+    // Runs the transfer set up on the easy handle to its end, or until `cancellation` is raised (then
+    // `cancelled` is set and the connection is dropped).
+    CURLcode perform(Cancellation* cancellation, bool& cancelled) {
+        CURLM* multi = connections_->multi;
+        if (curl_multi_add_handle(multi, connections_->easy) != CURLM_OK) return CURLE_FAILED_INIT;
+        if (cancellation) cancellation->enter(multi);
+        CURLcode result = CURLE_OK;
+        for (bool done = false; !done;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                result = message->data.result;
+                done = true;
+            }
+            if (done || running == 0) break;
+            if (cancellation && cancellation->cancelled()) {
+                cancelled = true;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        if (cancellation) cancellation->leave(multi);
+        curl_multi_remove_handle(multi, connections_->easy);
+        return result;
+    }
 
 private:
     ConnectionPool* pool_;
-    CURL* handle_ = nullptr;
+    Connections* connections_ = nullptr;
 };
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -272,6 +326,9 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
     request.url = url_as_sent(original.url);
     if (!parses_as_url(request.url)) return make_error("builder error");
 
+    Cancellation* cancellation = Cancellation::current();
+    if (cancellation && cancellation->cancelled()) return make_error("aborted");
+
     auto& global = curl_global();
     RequestHandle curl;
     if (!curl.get()) return make_error("builder error");
@@ -332,9 +389,10 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
-        CURLcode rc = curl_easy_perform(c);
+        bool cancelled = false;
+        CURLcode rc = curl.perform(cancellation, cancelled);
         if (t.stopped_at_head) return t.head;
-        if (t.aborted) return make_error("aborted");
+        if (t.aborted || cancelled) return make_error("aborted");
         if (rc != CURLE_OK) {
             if (t.head_done) return make_error(kBodyReadError);
             return make_error(fmt::format("error sending request for url ({})", url_for_text(request.url)));
@@ -374,7 +432,7 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
 }
 
 ConnectionPool::~ConnectionPool() {
-    for (void* cache : idle_) curl_easy_cleanup(static_cast<CURL*>(cache));
+    for (void* cache : idle_) Connections::destroy(static_cast<Connections*>(cache));
 }
 
 ConnectionPool* ConnectionPool::current() { return current_pool; }
@@ -388,8 +446,7 @@ void* ConnectionPool::borrow() {
             return cache;
         }
     }
-    curl_global();
-    return curl_easy_init();
+    return Connections::make();
 }
 
 void ConnectionPool::give_back(void* cache) {
@@ -399,6 +456,29 @@ void ConnectionPool::give_back(void* cache) {
 
 UseConnectionPool::UseConnectionPool(ConnectionPool* pool) : previous_(current_pool) { current_pool = pool; }
 UseConnectionPool::~UseConnectionPool() { current_pool = previous_; }
+
+void Cancellation::cancel() {
+    cancelled_ = true;
+    std::lock_guard lock(mutex_);
+    for (void* waiter : waiting_) curl_multi_wakeup(static_cast<CURLM*>(waiter));
+}
+
+void Cancellation::enter(void* waiter) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(waiter);
+}
+
+void Cancellation::leave(void* waiter) {
+    std::lock_guard lock(mutex_);
+    std::erase(waiting_, waiter);
+}
+
+Cancellation* Cancellation::current() { return current_cancellation; }
+
+UseCancellation::UseCancellation(Cancellation* cancellation) : previous_(current_cancellation) {
+    current_cancellation = cancellation;
+}
+UseCancellation::~UseCancellation() { current_cancellation = previous_; }
 
 HttpClient build_http_client_from(const ProxyRegistryValues& values) {
     return HttpClient(kUserAgent, proxy_from_registry(values), http_time_limit());

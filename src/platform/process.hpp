@@ -1,7 +1,8 @@
 #pragma once
 // Starting child processes: the game, the Forge installer, the self-update's installers. A process is
 // always started from a program and an argument list, never through a shell, so no argument can change what
-// runs. The child inherits the launcher's environment unchanged and is detached from it: it has its own
+// runs. The child inherits the launcher's environment unchanged and nothing else of it: its three standard
+// streams are the only descriptors (handles) it gets, never a socket or file the launcher holds. It has its own
 // session on Linux and no console window on Windows, and dropping the handle neither waits for it nor ends it.
 
 #include <cstddef>
@@ -58,6 +59,10 @@ struct ProcessLauncher {
     StdinMode stdin_mode = StdinMode::null_device;
     OutputMode stdout_mode = OutputMode::pipe;
     OutputMode stderr_mode = OutputMode::pipe;
+    // Ends with the launcher: the child is killed when the launcher ends, however it ends (kill -9 included),
+    // so a helper the launcher waits for never runs on beside the next one. Otherwise it outlives the launcher.
+    // On Linux the child is tied to the thread that starts it, which must live until the child has ended.
+    bool ends_with_launcher = false;
 
     // Starts the process. Fails with the system's error text (for example "No such file or directory")
     // when the program cannot be run or the working folder cannot be entered.

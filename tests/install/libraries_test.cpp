@@ -1,8 +1,13 @@
 #include "launcher/install/libraries.hpp"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "launcher/install/transfer_window.hpp"
 #include "platform/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
@@ -144,6 +149,56 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
         fs::remove(libs / "g/a3/1/a3-1.jar");
     }
     EXPECT_FALSE(fs::exists(data.path() / ".quarn_launcher/cache/art"));
+}
+
+// A library on no host fails the launch: the answer comes at once even while later jars are still held by a
+// silent host, nothing queued starts after the failure, and the cancelled transfers leave no temporary file.
+TEST_F(LoopbackLibraries, ALibraryOnNoHostEndsTheStepAtOnceWhileLaterOnesAreHeld) {
+    using namespace std::chrono_literals;
+    constexpr auto kHeld = 30s;       // how long the host holds each later jar, unless released
+    constexpr auto kPromptly = 5s;    // generous for a loaded machine; the answer must not wait for the holds
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();  // the server's threads may outlive this test's scope
+    // Half of each later jar, then silence.
+    server.get("/mojang/g/held[0-9]+/.*", [hold, held = kHeld](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "application/octet-stream", [hold, held](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(std::string(500, 'h').data(), 500);
+            std::unique_lock lock(hold->mutex);
+            hold->changed.wait_for(lock, held, [&] { return hold->released; });
+            return false;
+        });
+    });
+    struct Release {
+        std::shared_ptr<Hold> hold;
+        ~Release() {
+            std::lock_guard lock(hold->mutex);
+            hold->released = true;
+            hold->changed.notify_all();
+        }
+    } release_at_end{hold};
+
+    // The missing one first, then more held jars than the window has slots.
+    std::vector<json> list = {json{{"name", "g:gone:1"}}};
+    for (std::size_t i = 1; i <= kTransfersInFlight + 2; ++i) list.push_back(json{{"name", fmt::format("g:held{}:1", i)}});
+    const auto started = std::chrono::steady_clock::now();
+    auto r = download_libraries(list, kStepGameLibraries, *tracker);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "Library not found: g:gone:1");
+    EXPECT_LT(took, kPromptly);
+    // The failed entry's slot went to nobody: the jars queued behind the window's width never reached a host.
+    for (std::size_t i = kTransfersInFlight; i <= kTransfersInFlight + 2; ++i)
+        EXPECT_EQ(server.request_count(fmt::format("/mojang/g/held{}/1/held{}-1.jar", i, i)), 0u) << i;
+    std::size_t left = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(libs, ec); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) ++left, ADD_FAILURE() << "left behind: " << it->path();
+    EXPECT_EQ(left, 0u);
 }
 
 // The pure rules: maven paths, the path guard, the entries of both documents.

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,12 +55,6 @@ Finished run(const ProcessLauncher& launcher) {
     err_reader.join();
     result.exit = started.process->wait();
     return result;
-}
-
-std::set<std::string> open_fds(std::istream& listing) {
-    std::set<std::string> fds;
-    for (std::string fd; listing >> fd;) fds.insert(fd);
-    return fds;
 }
 
 TEST(Process, PassesEachArgumentUnchangedWithoutAShell) {
@@ -130,28 +133,112 @@ TEST(Process, PidIsTheChildsAndASecondWaitFails) {
     EXPECT_FALSE(again.error.empty());
 }
 
-TEST(Process, OutputReadEndsAreNotInheritedByOtherChildren) {
-    std::stringstream before;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) before << entry.path().filename().string() << ' ';
-    auto before_fds = open_fds(before);
+std::set<std::string> fds_of(std::uint32_t pid) {
+    std::set<std::string> fds;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fmt::format("/proc/{}/fd", pid), ec))
+        fds.insert(entry.path().filename().string());
+    return fds;
+}
 
-    // A first child whose pipes are still open in the launcher.
+// Whether the process still runs (a zombie has ended: it only waits to be reaped).
+bool running(pid_t pid) {
+    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(Process, ChildGetsItsThreeStreamsAndNothingElseOfTheLauncher) {
+    // What the launcher holds while it starts a game: another child's pipes, sockets and files without
+    // close-on-exec (as curl opens its connections), a listening socket.
     auto held = shell("sleep 5").start();
     ASSERT_TRUE(held.process);
-    auto listing = run(shell("ls /proc/$$/fd"));
-    std::istringstream fds_text(listing.out);
-    for (const auto& fd : open_fds(fds_text)) {
-        bool expected = fd == "0" || fd == "1" || fd == "2" || before_fds.count(fd) > 0;
-        EXPECT_TRUE(expected) << "child inherited descriptor " << fd;
+    int plain_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int file = ::open("/proc/self/stat", O_RDONLY);
+    ASSERT_GE(plain_socket, 0);
+    ASSERT_GE(file, 0);
+
+    for (bool tied : {false, true}) {
+        for (bool piped : {true, false}) {
+            ProcessLauncher sleeper;
+            sleeper.program = "sleep";
+            sleeper.args = {"5"};
+            sleeper.ends_with_launcher = tied;
+            if (!piped) sleeper.stdout_mode = sleeper.stderr_mode = OutputMode::inherit;
+            auto started = sleeper.start();
+            ASSERT_TRUE(started.process) << started.error;
+            // The program's loader opens its libraries for a moment after the start; an inherited descriptor
+            // stays for good.
+            const std::set<std::string> streams = {"0", "1", "2"};
+            auto fds = fds_of(started.process->pid());
+            for (int i = 0; i < 200 && fds != streams; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                fds = fds_of(started.process->pid());
+            }
+            EXPECT_EQ(fds, streams) << "tied " << tied << ", piped " << piped;
+            ::kill(static_cast<pid_t>(started.process->pid()), SIGKILL);
+            started.process->wait();
+        }
     }
+    for (int fd : {plain_socket, pair[0], pair[1], file}) ::close(fd);
     ::kill(static_cast<pid_t>(held.process->pid()), SIGKILL);
     held.process->wait();
+}
+
+// A helper the launcher waits for dies with a launcher that is killed; the game lives on.
+TEST(Process, OnlyATiedChildEndsWithAKilledLauncher) {
+    for (bool tied : {true, false}) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t launcher = ::fork();
+        ASSERT_GE(launcher, 0);
+        if (launcher == 0) {
+            // The stand-in launcher: starts the child, says its pid, then waits to be killed.
+            ::close(report[0]);
+            ProcessLauncher child;
+            child.program = "sleep";
+            child.args = {"30"};
+            child.ends_with_launcher = tied;
+            auto started = child.start();
+            const std::uint32_t pid = started.process ? started.process->pid() : 0;
+            (void)!::write(report[1], &pid, sizeof pid);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::uint32_t child = 0;
+        ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+        ::close(report[0]);
+        ASSERT_GT(child, 0u);
+        const pid_t child_pid = static_cast<pid_t>(child);
+
+        ::kill(launcher, SIGKILL);
+        ::waitpid(launcher, nullptr, 0);
+        if (tied) {
+            // The kernel delivers the tie's signal as the launcher ends; allow a loaded machine a moment.
+            for (int i = 0; i < 500 && running(child_pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_FALSE(running(child_pid)) << "a tied child outlived its killed launcher";
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(running(child_pid)) << "a detached child died with its launcher";
+        }
+        ::kill(child_pid, SIGKILL);  // the orphan belongs to init now: only ended here
+    }
 }
 
 TEST(Process, StartFailuresGiveTheSystemsText) {
     ProcessLauncher missing;
     missing.program = "/nonexistent/quarn-no-such-program";
     auto started = missing.start();
+    EXPECT_FALSE(started.process);
+    EXPECT_EQ(started.error, "No such file or directory");
+
+    ProcessLauncher not_on_path;
+    not_on_path.program = "quarn-no-such-program";
+    started = not_on_path.start();
     EXPECT_FALSE(started.process);
     EXPECT_EQ(started.error, "No such file or directory");
 

@@ -171,6 +171,25 @@ TEST(ProcessWindows, ChildrenStartedAtOnceDoNotHoldEachOthersPipes) {
     }
 }
 
+// The Forge installer sits in the launcher's kill-on-close job, so it ends with a killed launcher; the game does
+// not, so it outlives the launcher as it should.
+TEST(ProcessWindows, OnlyATiedChildIsInTheLaunchersJob) {
+    for (bool tied : {true, false}) {
+        auto sleeper = child({"sleep", "10000"});
+        sleeper.ends_with_launcher = tied;
+        auto started = sleeper.start();
+        ASSERT_TRUE(started.process) << started.error;
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, started.process->pid());
+        ASSERT_NE(h, nullptr);
+        BOOL in_job = FALSE;
+        ASSERT_TRUE(IsProcessInJob(h, nullptr, &in_job));
+        EXPECT_EQ(in_job != FALSE, tied) << (tied ? "tied" : "detached");
+        TerminateProcess(h, 0);
+        CloseHandle(h);
+        started.process->wait();
+    }
+}
+
 TEST(ProcessWindows, StartFailuresGiveTheSystemsText) {
     test::TempFolder folder;
     ProcessLauncher missing;

@@ -17,6 +17,8 @@ Result<InstallerOutcome> run_installer_process(const std::vector<std::string>& c
     launcher.stdin_mode = StdinMode::null_device;
     launcher.stdout_mode = OutputMode::pipe;
     launcher.stderr_mode = OutputMode::pipe;
+    // The launch waits for it: it must not run on after a launcher that was killed, beside the next launch's.
+    launcher.ends_with_launcher = true;
     auto started = launcher.start();
     if (!started.process) return make_error(started.error);
 

@@ -136,15 +136,16 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
     const std::size_t total = libraries.empty() ? 1 : libraries.size();
     const fs::path folder = libraries_dir();
 
-    // Every missing jar goes into the window at once; the results are then taken in list order, so the first
-    // failing entry of the list names the error, whatever ended first.
+    // Every missing jar goes into the window at once; the results are then taken in list order. The launch
+    // cannot go on without any of them, so the first failure cancels the rest, and the first entry of the list
+    // that failed (not one cancelled because of it) names the error.
     struct Planned {
         std::size_t position;
         std::string name;
         fs::path file;
         std::optional<std::size_t> ticket;  // none: the cache holds the jar
     };
-    TransferWindow window;
+    TransferWindow window(kTransfersInFlight, OnFailure::cancel_the_rest);
     std::vector<Planned> planned;
     std::map<fs::path, std::size_t> ticket_of_file;  // the same jar twice is fetched once
     std::optional<std::string> unresolvable;
@@ -159,6 +160,7 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
             // A coordinate without a path fails like a library that no candidate serves; nothing after it is
             // needed.
             unresolvable = plan.name;
+            window.cancel();
             break;
         }
         plan.file = *file;
@@ -179,14 +181,21 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
     }
 
     std::vector<fs::path> paths;
+    const Planned* first_missing = nullptr;  // no report after an entry that did not arrive
     for (const auto& plan : planned) {
-        if (plan.ticket && !window.wait(*plan.ticket)) return make_error(fmt::format(kLibraryNotFound, plan.name));
+        if (plan.ticket) {
+            const TransferEnd ended = window.wait(*plan.ticket);
+            if (ended == TransferEnd::failed) return make_error(fmt::format(kLibraryNotFound, plan.name));
+            if (ended == TransferEnd::cancelled && !first_missing) first_missing = &plan;
+        }
+        if (first_missing) continue;
         paths.push_back(plan.file);
         if (plan.position % 5 == 0 || plan.position >= total) {
             tracker.report_step(step, fmt::format(kLibrariesProgress, plan.position, total), plan.position, total);
         }
     }
     if (unresolvable) return make_error(fmt::format(kLibraryNotFound, *unresolvable));
+    if (first_missing) return make_error(fmt::format(kLibraryNotFound, first_missing->name));
     tracker.set_status(step, StepStatus::done);
     return paths;
 }

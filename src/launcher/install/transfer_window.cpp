@@ -4,7 +4,8 @@
 
 namespace quarn {
 
-TransferWindow::TransferWindow(std::size_t width) : width_(width == 0 ? 1 : width), pool_(ConnectionPool::current()) {
+TransferWindow::TransferWindow(std::size_t width, OnFailure on_failure)
+    : width_(width == 0 ? 1 : width), on_failure_(on_failure), pool_(ConnectionPool::current()) {
     if (!pool_) {
         own_pool_ = std::make_unique<ConnectionPool>();
         pool_ = own_pool_.get();
@@ -15,6 +16,7 @@ TransferWindow::~TransferWindow() {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
+        cancel_locked();
     }
     queued_.notify_all();
     for (auto& worker : workers_) worker.join();
@@ -22,24 +24,48 @@ TransferWindow::~TransferWindow() {
 
 std::size_t TransferWindow::add(std::function<bool()> transfer, std::optional<std::uint64_t> size) {
     std::lock_guard lock(mutex_);
+    const std::size_t ticket = transfers_.size();
     transfers_.push_back(std::move(transfer));
-    ended_flags_.push_back(0);
-    succeeded_.push_back(0);
-    (size && *size >= kLargeTransfer ? large_ : small_).push_back(transfers_.size() - 1);
+    ends_.emplace_back();
+    if (cancelled_) {
+        ends_[ticket] = TransferEnd::cancelled;
+        return ticket;
+    }
+    (size && *size >= kLargeTransfer ? large_ : small_).push_back(ticket);
     // A worker per transfer, up to the width; they stay for the window's life.
     if (workers_.size() < width_) workers_.emplace_back([this] { work(); });
     queued_.notify_one();
-    return transfers_.size() - 1;
+    return ticket;
 }
 
-bool TransferWindow::wait(std::size_t ticket) {
+TransferEnd TransferWindow::wait(std::size_t ticket) {
     std::unique_lock lock(mutex_);
-    ended_.wait(lock, [&] { return ended_flags_[ticket] != 0; });
-    return succeeded_[ticket] != 0;
+    ended_.wait(lock, [&] { return ends_[ticket].has_value(); });
+    return *ends_[ticket];
+}
+
+void TransferWindow::cancel() {
+    std::lock_guard lock(mutex_);
+    cancel_locked();
+}
+
+void TransferWindow::cancel_locked() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    for (auto* queue : {&small_, &large_}) {
+        for (std::size_t ticket : *queue) {
+            ends_[ticket] = TransferEnd::cancelled;
+            transfers_[ticket] = nullptr;
+        }
+        queue->clear();
+    }
+    cancellation_.cancel();
+    ended_.notify_all();
 }
 
 void TransferWindow::work() {
     UseConnectionPool use(pool_);
+    UseCancellation cancel_with(&cancellation_);
     std::unique_lock lock(mutex_);
     while (true) {
         queued_.wait(lock, [&] { return closing_ || !small_.empty() || !large_.empty(); });
@@ -60,8 +86,15 @@ void TransferWindow::work() {
         transfer = nullptr;
         lock.lock();
         if (take_large) --large_in_flight_;
-        ended_flags_[ticket] = 1;
-        succeeded_[ticket] = ok ? 1 : 0;
+        if (ok) {
+            ends_[ticket] = TransferEnd::succeeded;
+        } else if (cancelled_) {
+            ends_[ticket] = TransferEnd::cancelled;
+        } else {
+            ends_[ticket] = TransferEnd::failed;
+            // Before this worker looks at the queue again: the next transfer must not start.
+            if (on_failure_ == OnFailure::cancel_the_rest) cancel_locked();
+        }
         ended_.notify_all();
     }
 }

@@ -5,6 +5,10 @@
 // everything else has ended, while small ones keep flowing through the other half. The workers' requests reuse
 // connections through the connection pool of the thread that made the window, or through one of the window's
 // own.
+//
+// A step that cannot go on without every file cancels the rest at its first failure: nothing more starts, and
+// the requests in flight end at once (their temporary files go), so a failed launch answers without waiting
+// for a slow or silent host.
 
 #include <condition_variable>
 #include <cstddef>
@@ -24,33 +28,42 @@ namespace quarn {
 inline constexpr std::size_t kTransfersInFlight = 10;
 inline constexpr std::uint64_t kLargeTransfer = 1 << 20;  // bytes from which a file counts as large
 
+enum class OnFailure { go_on, cancel_the_rest };
+enum class TransferEnd { succeeded, failed, cancelled };
+
 class TransferWindow {
 public:
-    explicit TransferWindow(std::size_t width = kTransfersInFlight);
-    // Transfers that have not started are dropped; the ones in flight are waited for.
+    explicit TransferWindow(std::size_t width = kTransfersInFlight, OnFailure on_failure = OnFailure::go_on);
+    // Cancels what is still queued or in flight and waits for the workers, which end at once.
     ~TransferWindow();
     TransferWindow(const TransferWindow&) = delete;
     TransferWindow& operator=(const TransferWindow&) = delete;
 
     // Queues a transfer of `size` bytes (when the document gives one) and answers its ticket. The transfer
-    // answers whether it succeeded; one that throws failed.
+    // answers whether it succeeded; one that throws failed. Added after a cancellation, it never starts.
     std::size_t add(std::function<bool()> transfer, std::optional<std::uint64_t> size = std::nullopt);
-    // Blocks until the ticket's transfer has ended and answers its outcome.
-    bool wait(std::size_t ticket);
+    // Blocks until the ticket's transfer has ended and answers how: a transfer that had not succeeded when the
+    // window was cancelled counts as cancelled, not failed.
+    TransferEnd wait(std::size_t ticket);
+    // Starts nothing more and ends the requests in flight.
+    void cancel();
 
 private:
     void work();
+    void cancel_locked();
 
     std::size_t width_;
+    OnFailure on_failure_;
     std::unique_ptr<ConnectionPool> own_pool_;
     ConnectionPool* pool_;
+    Cancellation cancellation_;
     std::mutex mutex_;
     std::condition_variable queued_, ended_;
     std::vector<std::function<bool()>> transfers_;
-    std::vector<char> ended_flags_, succeeded_;
+    std::vector<std::optional<TransferEnd>> ends_;
     std::deque<std::size_t> small_, large_;  // tickets not started yet
     std::size_t large_in_flight_ = 0;
-    bool closing_ = false;
+    bool closing_ = false, cancelled_ = false;
     std::vector<std::thread> workers_;
 };
 

@@ -194,7 +194,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchS
     }
     std::vector<std::size_t> failed;
     for (std::size_t done = 1; done <= entries.size(); ++done) {
-        if (const auto& ticket = tickets[done - 1]; ticket && !window.wait(*ticket)) failed.push_back(done - 1);
+        if (const auto& ticket = tickets[done - 1]; ticket && window.wait(*ticket) != TransferEnd::succeeded) failed.push_back(done - 1);
         if (done % kReportEvery == 0 || done == entries.size())
             tracker.emit_in_step(step, kJavaDownloadMessage, done, entries.size());
     }
@@ -204,7 +204,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchS
     for (std::size_t i : failed) again.push_back(window.add(jobs[i]));
     bool complete = true;
     for (std::size_t ticket : again)
-        if (!window.wait(ticket)) complete = false;
+        if (window.wait(ticket) != TransferEnd::succeeded) complete = false;
 
     if (!path_exists(java_exe_path())) return std::nullopt;
     // Without the marker the next launch provisions again and fetches what is still missing.

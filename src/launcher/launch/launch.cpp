@@ -54,13 +54,15 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     auto agent_jar = ensure_agent_jar(app);
     if (!agent_jar) return agent_jar.error();
 
-    // The launch's downloads reuse their connections from step to step; they close when the launch ends.
-    ConnectionPool connections;
-    UseConnectionPool reuse(&connections);
     auto tracker = std::make_shared<ProgressTracker>(app, launch_step_names());
-    auto java_program = choose_java_program(params, *tracker);
-
-    auto installed = install_game_version(InstallRequest{versions.minecraft, versions.forge, instance, java_program, tracker});
+    std::string java_program;
+    auto installed = [&] {
+        // The launch's downloads reuse their connections from step to step; they close before the game starts.
+        ConnectionPool connections;
+        UseConnectionPool reuse(&connections);
+        java_program = choose_java_program(params, *tracker);
+        return install_game_version(InstallRequest{versions.minecraft, versions.forge, instance, java_program, tracker});
+    }();
     if (!installed) return installed.error();
 
     const GamePlatform& platform = host_game_platform();

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -100,18 +102,92 @@ struct FdPair {
     }
 };
 
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
+// Where the child looks for the program: the name itself when it has a '/', else each folder of PATH in turn
+// (the system's default path without one), worked out before the fork so the child only makes system calls.
+std::vector<std::string> program_candidates(const std::filesystem::path& program) {
+    const std::string name = program.string();
+    if (name.find('/') != std::string::npos) return {name};
+    std::string search;
+    if (const char* path = ::getenv("PATH")) {
+        search = path;
+    } else {
+        search.resize(::confstr(_CS_PATH, nullptr, 0));
+        if (!search.empty()) ::confstr(_CS_PATH, search.data(), search.size());
+        search.resize(std::strlen(search.c_str()));
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+    std::vector<std::string> candidates;
+    std::size_t from = 0;
+    while (true) {
+        const auto colon = search.find(':', from);
+        std::string folder = search.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        candidates.push_back(folder.empty() ? name : folder + "/" + name);  // an empty entry is the current folder
+        if (colon == std::string::npos) return candidates;
+        from = colon + 1;
     }
-};
+}
+
+void close_from(int first, int last) {
+    if (first > last) return;
+    if (::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) return;
+    // A kernel without close_range: every possible descriptor in turn.
+    const long open_max = ::sysconf(_SC_OPEN_MAX);
+    const int limit = std::min(last, open_max > 0 ? static_cast<int>(std::min(open_max, 1L << 20)) - 1 : 65535);
+    for (int fd = first; fd <= limit; ++fd) ::close(fd);
+}
+
+// Puts `fd` at `target` without close-on-exec.
+bool place(int fd, int target) {
+    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+// Ends the child after a failure, telling the launcher its errno value.
+[[noreturn]] void fail_in_child(int report, int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// The child's side of start(), between fork and exec: only async-signal-safe calls. Never returns.
+[[noreturn]] void become_child(const ProcessLauncher& settings, pid_t parent, int out_write, int err_write, int report,
+                               const std::vector<std::string>& candidates, char* const* argv) {
+    auto fail = [report](int error) { fail_in_child(report, error); };
+    // Signals start from their defaults and an empty mask, whatever the launcher's threads had set.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
+    sigset_t empty_mask;
+    sigemptyset(&empty_mask);
+    ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
+
+    // Own session: the child survives the launcher's terminal and process group.
+    if (::setsid() < 0) fail(errno);
+    if (settings.ends_with_launcher) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+        if (::getppid() != parent) ::_exit(127);  // the launcher ended before the tie was made
+    }
+    if (settings.stdin_mode == StdinMode::null_device) {
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null < 0 || !place(null, 0)) fail(errno);
+    }
+    if (out_write >= 0 && !place(out_write, 1)) fail(errno);
+    if (err_write >= 0 && !place(err_write, 2)) fail(errno);
+    if (!settings.working_dir.empty() && ::chdir(settings.working_dir.c_str()) != 0) fail(errno);
+    // Nothing of the launcher beyond the three streams: curl's sockets and the like carry no close-on-exec.
+    // The report pipe closes at exec by itself.
+    close_from(3, report - 1);
+    close_from(report + 1, INT_MAX);
+
+    int error = ENOENT;
+    bool denied = false;
+    for (const auto& candidate : candidates) {
+        ::execve(candidate.c_str(), argv, environ);
+        error = errno;
+        if (error == EACCES) denied = true;
+        else if (error != ENOENT && error != ENOTDIR) break;
+    }
+    fail_in_child(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+}
 
 }  // namespace
 
@@ -122,7 +198,7 @@ StartOutcome ProcessLauncher::start() const {
         return std::move(outcome);
     };
 
-    // posix_spawn enters the working folder before exec, so a relative program with a folder part is made
+    // The child enters the working folder before exec, so a relative program with a folder part is made
     // absolute here to keep it relative to the launcher's folder.
     std::filesystem::path resolved = program;
     if (resolved.is_relative() && resolved.has_parent_path()) {
@@ -135,26 +211,6 @@ StartOutcome ProcessLauncher::start() const {
     if (stdout_mode == OutputMode::pipe && ::pipe2(out.fd, O_CLOEXEC) != 0) return fail(errno);
     if (stderr_mode == OutputMode::pipe && ::pipe2(err.fd, O_CLOEXEC) != 0) return fail(errno);
 
-    SpawnSetup setup;
-    if (stdin_mode == StdinMode::null_device) {
-        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    // dup2 onto 1 and 2 clears close-on-exec on the child's copies only; the originals close at exec.
-    if (out.fd[1] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, out.fd[1], 1);
-    if (err.fd[1] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, err.fd[1], 2);
-    if (!working_dir.empty()) {
-        posix_spawn_file_actions_addchdir_np(&setup.actions, working_dir.c_str());
-    }
-
-    // Own session: the child survives the launcher's terminal and process group. Signals start from their
-    // defaults and an empty mask, whatever the launcher's threads had set.
-    sigset_t empty_mask, all_signals;
-    sigemptyset(&empty_mask);
-    sigfillset(&all_signals);
-    posix_spawnattr_setsigmask(&setup.attr, &empty_mask);
-    posix_spawnattr_setsigdefault(&setup.attr, &all_signals);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     std::vector<std::string> argv_text;
     argv_text.reserve(args.size() + 1);
     argv_text.push_back(program.string());
@@ -163,11 +219,28 @@ StartOutcome ProcessLauncher::start() const {
     argv.reserve(argv_text.size() + 1);
     for (auto& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const auto candidates = program_candidates(resolved);
 
-    pid_t pid = 0;
-    // posix_spawnp searches PATH only for a name without '/', which is what `resolved` keeps bare.
-    int rc = ::posix_spawnp(&pid, resolved.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-    if (rc != 0) return fail(rc);
+    FdPair report;
+    if (::pipe2(report.fd, O_CLOEXEC) != 0) return fail(errno);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) return fail(errno);
+    if (pid == 0) become_child(*this, parent, out.fd[1], err.fd[1], report.fd[1], candidates, argv.data());
+
+    // The report's write end closes at the child's exec: no bytes then means the program runs.
+    ::close(report.fd[1]);
+    report.fd[1] = -1;
+    int child_error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report.fd[0], &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail(child_error);
+    }
 
     // The write ends close with `out` and `err`, so the child holds the only ones and its exit ends the streams.
     outcome.process = std::make_unique<PosixChild>(pid, out.release_read(), err.release_read());

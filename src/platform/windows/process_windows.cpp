@@ -70,6 +70,23 @@ private:
     win::Handle err_;
 };
 
+// The job of the children that end with the launcher: it kills them once no handle to it is left, and the
+// launcher holds the only one until it ends, however it ends. Null when it cannot be made.
+HANDLE launcher_job() {
+    static HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (!made) return made;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(made);
+            return HANDLE{};
+        }
+        return made;
+    }();
+    return job;
+}
+
 // An inheritable copy of one of the launcher's own standard handles (none when it has none).
 win::Handle inheritable_copy(DWORD which) {
     HANDLE own = GetStdHandle(which);
@@ -168,7 +185,15 @@ StartOutcome win::start_process(const wchar_t* application, std::wstring command
     startup.StartupInfo.hStdError = child_err.get();
     if (have_list) startup.lpAttributeList = attrs;
 
-    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    HANDLE job = nullptr;
+    if (settings.ends_with_launcher) {
+        job = launcher_job();
+        if (!job) return fail(ERROR_NOT_SUPPORTED);
+    }
+
+    // A child for the job starts suspended, so it runs no instruction outside it.
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0) |
+                  (job ? CREATE_SUSPENDED : 0);
     PROCESS_INFORMATION info{};
     BOOL started = CreateProcessW(application, command_line.data(), nullptr, nullptr, !inherited.empty(), flags, nullptr,
                                   working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &info);
@@ -176,9 +201,18 @@ StartOutcome win::start_process(const wchar_t* application, std::wstring command
     if (have_list) DeleteProcThreadAttributeList(attrs);
     if (!started) return fail(start_error);
 
-    CloseHandle(info.hThread);
-    outcome.process = std::make_unique<WindowsChild>(win::Handle(info.hProcess), info.dwProcessId,
-                                                     std::move(out.read), std::move(err.read));
+    win::Handle thread(info.hThread);
+    win::Handle process(info.hProcess);
+    if (job) {
+        if (!AssignProcessToJobObject(job, process.get())) {
+            DWORD assign_error = GetLastError();
+            TerminateProcess(process.get(), 1);
+            return fail(assign_error);
+        }
+        ResumeThread(thread.get());
+    }
+    outcome.process = std::make_unique<WindowsChild>(std::move(process), info.dwProcessId, std::move(out.read),
+                                                     std::move(err.read));
     return outcome;
 }
 
