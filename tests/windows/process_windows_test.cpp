@@ -179,10 +179,10 @@ TEST(ProcessWindows, OnlyATiedChildIsInTheLaunchersJob) {
         sleeper.ends_with_launcher = tied;
         auto started = sleeper.start();
         ASSERT_TRUE(started.process) << started.error;
-        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, started.process->pid());
+        HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, started.process->pid());
         ASSERT_NE(h, nullptr);
         BOOL in_job = FALSE;
-        ASSERT_TRUE(IsProcessInJob(h, nullptr, &in_job));
+        ASSERT_TRUE(IsProcessInJob(h, nullptr, &in_job)) << GetLastError();
         EXPECT_EQ(in_job != FALSE, tied) << (tied ? "tied" : "detached");
         TerminateProcess(h, 0);
         CloseHandle(h);
