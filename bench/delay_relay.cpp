@@ -10,6 +10,8 @@
 #include <deque>
 #include <stdexcept>
 
+#include "socket_io.hpp"
+
 namespace quarn::bench {
 
 namespace {
@@ -19,16 +21,6 @@ using Clock = std::chrono::steady_clock;
 void no_delay(int fd) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // One direction of a connection: what was read waits in the queue until it is due.
@@ -95,7 +87,7 @@ void write_side(DelayRelay::Connection& c, int to, Pipe& pipe) {
             ::shutdown(to, SHUT_WR);
             return;
         }
-        if (!write_all(to, chunk.bytes.data(), chunk.bytes.size())) {
+        if (!test::send_all(to, chunk.bytes.data(), chunk.bytes.size())) {
             c.break_all();
             return;
         }

@@ -8,19 +8,11 @@
 
 #include <stdexcept>
 
+#include "socket_io.hpp"
+
 namespace quarn::test {
 
 namespace {
-
-bool send_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void reply(int fd, const std::string& text) { send_all(fd, text.data(), text.size()); }
 
