@@ -187,15 +187,6 @@ struct PageFlows {
     }
 };
 
-// Waits, in short bounded steps, until `ready` holds; false when it never did.
-bool wait_for(const std::function<bool()>& ready) {
-    for (int i = 0; i < 20000; ++i) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
-}
-
 struct Row {
     const char* why;
     Kind kind;
@@ -266,8 +257,9 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
         if (row.fault == Fault::kill) {
             flows.at = [&](const std::string& cmd, int id) {
                 if (cmd != row.step) return false;
-                EXPECT_TRUE(wait_for(begun.at(cmd))) << row.why;
-                answered_before_kill = ipc.kill_now(id);
+                auto killed = ipc.kill_when(id, begun.at(cmd));
+                EXPECT_TRUE(killed.reached) << row.why;
+                answered_before_kill = killed.answered;
                 return true;
             };
         }

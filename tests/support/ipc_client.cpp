@@ -97,7 +97,7 @@ bool IpcClient::read_line(std::chrono::steady_clock::time_point deadline) {
             lines_.push_back(nlohmann::json::parse(line));
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd pfd{out_fd_, POLLIN, 0};
         int r = ::poll(&pfd, 1, static_cast<int>(left.count()));
@@ -153,6 +153,27 @@ bool IpcClient::kill_now(int id) {
     while (read_line(std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) {
     }
     return std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.contains("id") && l["id"] == id; });
+}
+
+IpcClient::Killed IpcClient::kill_when(int id, const std::function<bool()>& ready, std::chrono::milliseconds patience) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + patience;
+    bool reached = false;
+    while (pid_ > 0) {
+        kill(pid_, SIGSTOP);
+        int status = 0;
+        if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
+            pid_ = -1;  // it ended on its own
+            break;
+        }
+        if ((reached = ready()) || clock::now() >= deadline) break;
+        kill(pid_, SIGCONT);
+        // The slice doubles as reading, so the host never blocks on a full pipe.
+        auto slice_end = clock::now() + std::chrono::microseconds(300);
+        while (read_line(slice_end)) {
+        }
+    }
+    return {reached, kill_now(id)};
 }
 
 int IpcClient::wait_exit(std::chrono::milliseconds timeout) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,15 @@ public:
     // Ends the host at once with SIGKILL, as a crash or the task manager would, and waits for it; answers
     // whether the answer to `id` had arrived by then.
     bool kill_now(int id);
+    struct Killed {
+        bool reached;   // `ready` held before the kill
+        bool answered;  // the answer to `id` had arrived
+    };
+    // Lets the host run in short slices, stopped between them, until `ready` holds of what it has left on disk;
+    // then kills it while still stopped, so the step cannot end between the look and the kill. Gives up after
+    // `patience`.
+    Killed kill_when(int id, const std::function<bool()>& ready,
+                     std::chrono::milliseconds patience = std::chrono::seconds(20));
     // Waits for the process to end and returns its exit code (-1 when ended by a signal or on time-out).
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
