@@ -1,5 +1,6 @@
 #include "commands/backups.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "lib/path_rules.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
+#include "platform/output_file.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -33,10 +36,7 @@ fs::path unrestored_marker(std::string_view id) {
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 
 // Anything at the path, a link itself included.
-bool entry_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
+bool entry_exists(const fs::path& path) { return own_entry_status(path).exists(); }
 
 // Where the page's update flow stands for each pack in this run: it backs up, deletes the instance, extracts
 // the new version, then restores the backup itself. A restart forgets it, as it should: the flow is over.
@@ -66,33 +66,30 @@ FlowSteps& flow_steps() {
 Result<void> recover_backup(std::string_view id) {
     auto target = backup_dir(id), retired = retired_dir(id);
     if (entry_exists(target) || !entry_exists(retired)) return {};
-    std::error_code ec;
-    fs::rename(retired, target, ec);
-    if (ec) return os_error(ec);
+    if (auto err = rename_over(retired, target)) return os_error(err);
     return {};
 }
 
 // The top-level entries of `from` but the two excluded names, copied into `to`; the number copied.
 Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::directory_iterator it(from, ec);
-    if (ec) return os_error(ec);
+    std::vector<FolderEntry> entries;
+    if (auto err = list_folder(from, entries)) return os_error(err);
     std::uint64_t count = 0;
-    // Listing order, unsorted; an entry that cannot be read is skipped.
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (is_excluded(path_to_text(it->path().filename()))) continue;
-        if (auto r = copy_recursive(it->path(), to / it->path().filename()); !r) return r.error();
+    // Listing order, unsorted.
+    for (const auto& entry : entries) {
+        if (is_excluded(path_to_text(entry.name))) continue;
+        if (auto r = copy_recursive(from / entry.name, to / entry.name); !r) return r.error();
         ++count;
     }
     return count;
 }
 
 std::uint64_t count_top_level(const fs::path& folder) {
-    std::error_code ec;
-    std::uint64_t count = 0;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (!is_excluded(path_to_text(it->path().filename()))) ++count;
-    return count;
+    std::vector<FolderEntry> entries;
+    list_folder(folder, entries);
+    return static_cast<std::uint64_t>(std::count_if(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+        return !is_excluded(path_to_text(entry.name));
+    }));
 }
 
 // A backup that was never restored holds what the player had before an update that did not finish; the
@@ -123,18 +120,15 @@ Result<void> swap_in(std::string_view id, const fs::path& staging) {
         if (auto err = remove_tree(target)) return give_up(err);
         had_old = false;
     } else if (had_old) {
-        std::error_code ec;
-        fs::create_directories(retired.parent_path(), ec);
-        if (!ec) fs::rename(target, retired, ec);
-        if (ec) return give_up(ec);
+        auto err = create_folders(retired.parent_path());
+        if (!err) err = rename_over(target, retired);
+        if (err) return give_up(err);
     }
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (!ec) fs::rename(staging, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (had_old) fs::rename(retired, target, ignored);
-        return give_up(ec);
+    auto err = create_folders(target.parent_path());
+    if (!err) err = rename_over(staging, target);
+    if (err) {
+        if (had_old) rename_over(retired, target);
+        return give_up(err);
     }
     remove_tree(retired);
     return {};
@@ -147,9 +141,7 @@ Result<std::uint64_t> build_backup(std::string_view id, const std::function<Resu
     if (auto kept = keep_unrestored(id)) return *kept;
     auto staging = staging_dir(id);
     remove_tree(staging);
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec) return os_error(ec);
+    if (auto err = create_folders(staging)) return os_error(err);
 
     auto count = fill(staging);
     if (!count) {
@@ -173,20 +165,15 @@ std::optional<std::uint64_t> without_game_folder(std::string_view id) {
 }  // namespace
 
 Result<void> copy_recursive(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    if (fs::is_directory(from, ec)) {
-        fs::create_directories(to, ec);
-        if (ec) return os_error(ec);
-        fs::directory_iterator it(from, ec);
-        if (ec) return os_error(ec);
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (auto r = copy_recursive(it->path(), to / it->path().filename()); !r) return r;
-        }
-        if (ec) return os_error(ec);
+    if (entry_status(from).is_folder()) {
+        if (auto err = create_folders(to)) return os_error(err);
+        std::vector<FolderEntry> entries;
+        if (auto err = list_folder(from, entries)) return os_error(err);
+        for (const auto& entry : entries)
+            if (auto r = copy_recursive(from / entry.name, to / entry.name); !r) return r;
         return {};
     }
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return os_error(ec);
+    if (auto err = create_folders(to.parent_path())) return os_error(err);
     if (auto err = copy_file_replacing(from, to)) return os_error(err);
     return {};
 }
@@ -209,8 +196,7 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
         for (const auto& item : items) {
             if (is_excluded(item)) continue;
             auto from = game / path_from_text(item);
-            std::error_code ec;
-            if (!fs::exists(from, ec)) continue;
+            if (!path_exists(from)) continue;
             if (auto r = copy_recursive(from, into / path_from_text(item)); !r) return r.error();
             ++count;
         }
@@ -224,9 +210,7 @@ Result<std::uint64_t> restore_backup(std::string instance_id) {
     auto backup = backup_dir(instance_id);
     if (!entry_exists(backup)) return std::uint64_t{0};
     auto game = instance_game_dir(instance_id);
-    std::error_code ec;
-    fs::create_directories(game, ec);
-    if (ec) return os_error(ec);
+    if (auto err = create_folders(game)) return os_error(err);
     auto count = copy_top_level(backup, game);
     if (!count) return count;
     // The backup counts as restored only once every entry is back; until then any flow may run it again.

@@ -7,6 +7,7 @@
 #include "lib/os_error.hpp"
 #include "lib/part_file.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_system.hpp"
 
 namespace quarn {
 
@@ -51,11 +52,10 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
                                              const MonotonicClock& clock) {
     auto dest = data_path_from_page(dest_path);
     if (!dest) return std::move(dest).error();
-    std::error_code ec;
     // A folder that cannot be made is the real reason the file cannot be created ("Permission denied",
     // not the missing folder's "No such file or directory").
     std::error_code no_folder;
-    if (!fs::exists(dest->parent_path(), ec)) fs::create_directories(dest->parent_path(), no_folder);
+    if (!path_exists(dest->parent_path())) no_folder = create_folders(dest->parent_path());
 
     HttpRequest request;
     request.url = url;

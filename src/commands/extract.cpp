@@ -8,6 +8,8 @@
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/zip_extract.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -23,11 +25,10 @@ Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     auto archive = data_path_from_page(zip_path);
     if (!archive) return std::move(archive).error();
-    std::error_code ec;
-    if (!fs::exists(*archive, ec)) return make_error(fmt::format(kFileNotFound, zip_path));
+    if (!path_exists(*archive)) return make_error(fmt::format(kFileNotFound, zip_path));
 
     auto target = instance_dir(instance_id);
-    if (!fs::exists(target, ec)) fs::create_directories(target, ec);  // a failure shows at the first write
+    create_folders(target);  // a failure shows at the first write
     // Until every entry is in place the instance is not installed, also after a kill or a full disk.
     auto unfinished = unfinished_instance_marker(instance_id);
     if (auto err = set_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
@@ -35,7 +36,7 @@ Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
     if (auto err = clear_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
     // What an update that did not finish saved comes back before the pack counts as installed again.
     if (auto restored = restore_unrestored_backup(instance_id); !restored) return restored.error();
-    fs::remove(*archive, ec);
+    remove_file(*archive);
     return path_to_text(target);
 }
 

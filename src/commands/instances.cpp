@@ -11,6 +11,7 @@
 #include "lib/path_rules.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_case.hpp"
 
@@ -52,14 +53,14 @@ ordered_json to_json_value(const std::vector<InstanceEntry>& entries) {
 Result<InstanceInfo> get_instance_info(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     auto folder = instance_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return InstanceInfo{};
+    if (!path_exists(folder)) return InstanceInfo{};
     InstanceInfo info;
     info.path = path_to_text(folder);
     // A file in place of the folder, or one that cannot be listed, counts as not installed.
-    fs::directory_iterator it(folder, ec);
+    std::vector<FolderEntry> entries;
+    bool listed = !list_folder(folder, entries);
     // Nor does one whose extraction or removal was cut short, whatever it holds.
-    info.installed = !ec && it != fs::directory_iterator() && !instance_unfinished(instance_id);
+    info.installed = listed && !entries.empty() && !instance_unfinished(instance_id);
     return info;
 }
 
@@ -71,9 +72,7 @@ Result<std::optional<std::string>> get_installed_version(std::string instance_id
 }
 
 Result<void> set_installed_version(std::string instance_id, std::string version) {
-    auto folder = launcher_data_dir();
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    create_folders(launcher_data_dir());
     // Read, change and write under one lock: another launcher on the same data folder recording at the
     // same moment would otherwise write back a file without this member, or this one without its own.
     FileLock lock;
@@ -87,26 +86,21 @@ Result<void> set_installed_version(std::string instance_id, std::string version)
 Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     auto game = instance_game_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(game, ec)) return std::vector<InstanceEntry>();
+    if (!path_exists(game)) return std::vector<InstanceEntry>();
 
     struct Item {
         InstanceEntry entry;
         std::string key;
     };
+    std::vector<FolderEntry> entries;
+    if (auto err = list_folder(game, entries)) return make_error(os_error_text(err));
     std::vector<Item> items;
-    fs::directory_iterator it(game, ec);
-    if (ec) return make_error(os_error_text(ec));
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return make_error(os_error_text(ec));
-        std::string name = path_to_text(it->path().filename());
+    for (const auto& found : entries) {
+        std::string name = path_to_text(found.name);
         if (name == "mmc-pack.json" || name == "mods") continue;
         // The item's own kind: a link to a folder is not a folder.
-        auto status = it->symlink_status(ec);
-        if (ec) return make_error(os_error_text(ec));
-        items.push_back({{name, fs::is_directory(status)}, to_lower_text(name)});
+        items.push_back({{name, found.own_type == fs::file_type::directory}, to_lower_text(name)});
     }
-    if (ec) return make_error(os_error_text(ec));
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.entry.is_dir != b.entry.is_dir) return a.entry.is_dir;
         return a.key < b.key;
@@ -121,8 +115,7 @@ Result<void> delete_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     note_instance_deleted(instance_id);
     auto folder = instance_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder, ec))) return {};
+    if (!own_entry_status(folder).exists()) return {};
     // Links inside are removed as links, their targets left alone; read-only entries go too.
     if (auto err = remove_tree(folder)) return make_error(os_error_text(err));
     return {};

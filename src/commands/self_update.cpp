@@ -39,8 +39,7 @@ std::optional<std::string> installer_run_error(const InstallerRun& run, const st
 Result<void> install_launcher_update(AppHandle app, std::string installer_path) {
     auto installer = data_path_from_page(installer_path);
     if (!installer) return std::move(installer).error();
-    std::error_code ec;
-    if (!fs::exists(*installer, ec)) return make_error(fmt::format(kInstallerMissing, installer_path));
+    if (!path_exists(*installer)) return make_error(fmt::format(kInstallerMissing, installer_path));
 
     if (auto error = installer_run_error(run_installer(*installer), installer_path)) return make_error(*error);
 
@@ -56,8 +55,7 @@ void restart_into_installed_launcher(AppHandle app) {
 
 Result<void> start_installed_launcher() {
     for (const auto& candidate : installed_launcher_locations()) {
-        std::error_code ec;
-        if (!fs::exists(candidate, ec)) continue;
+        if (!path_exists(candidate)) continue;
         auto started = start_with_launcher_handles(candidate);
         if (!started.process) return make_error(started.error);
         return {};  // dropping the handle leaves the new launcher running on its own

@@ -10,6 +10,7 @@
 #include "lib/atomic_file.hpp"
 #include "lib/base64.hpp"
 #include "lib/data_dir.hpp"
+#include "platform/file_system.hpp"
 #include "platform/token_protector.hpp"
 
 namespace quarn {
@@ -151,9 +152,7 @@ Result<LauncherSettings> load_settings() {
 }
 
 Result<void> save_settings(LauncherSettings settings) {
-    auto folder = launcher_data_dir();
-    std::error_code ec;
-    if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+    create_folders(launcher_data_dir());
     auto text = settings_file_text(settings);
     if (!text) return std::move(text).error();
     return write_file_atomically(settings_path(), *text);

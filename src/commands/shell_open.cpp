@@ -3,6 +3,7 @@
 #include "lib/data_dir.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_system.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {
@@ -32,8 +33,7 @@ Result<void> open_external(AppHandle app, std::string url) {
 Result<void> open_instance_folder(AppHandle app, std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     auto folder = instance_dir(instance_id);
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return {};
+    if (!path_exists(folder)) return {};
     Opener* opener = opener_of(app);
     if (opener == nullptr) return make_error(kNoOpener);
     return opened(opener->show_folder(folder));
@@ -41,8 +41,7 @@ Result<void> open_instance_folder(AppHandle app, std::string instance_id) {
 
 Result<void> open_launcher_folder(AppHandle app) {
     auto folder = launcher_data_dir();
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    create_folders(folder);
     Opener* opener = opener_of(app);
     if (opener == nullptr) return make_error(kNoOpener);
     return opened(opener->show_folder(folder));

@@ -1,18 +1,17 @@
 #include "commands/stored_json.hpp"
 
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "lib/json_text.hpp"
+#include "platform/file_system.hpp"
+#include "platform/input_file_stream.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    if (!entry_status(path).is_file()) return std::nullopt;
+    InputFileStream in(path);
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad() || !is_valid_utf8(text)) return std::nullopt;

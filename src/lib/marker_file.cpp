@@ -1,6 +1,7 @@
 #include "lib/marker_file.hpp"
 
 #include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 #include "platform/output_file.hpp"
 
 namespace quarn {
@@ -8,9 +9,7 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 std::error_code set_marker(const fs::path& marker) {
-    std::error_code ec;
-    fs::create_directories(marker.parent_path(), ec);
-    if (ec) return ec;
+    if (auto err = create_folders(marker.parent_path())) return err;
     OutputFile file;
     if (auto err = file.create(marker)) return err;
     return file.close();
@@ -23,9 +22,9 @@ std::error_code clear_marker(const fs::path& marker) {
 }
 
 bool has_marker(const fs::path& marker) {
-    std::error_code ec;
-    auto status = fs::symlink_status(marker, ec);
-    return ec ? ec != std::errc::no_such_file_or_directory : fs::exists(status);
+    // One that cannot be told counts as there: the work it marks is redone rather than skipped.
+    auto status = own_entry_status(marker);
+    return status.error || status.exists();
 }
 
 }  // namespace quarn

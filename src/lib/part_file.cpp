@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/file_removal.hpp"
+
 namespace quarn {
 
 namespace fs = std::filesystem;
@@ -48,10 +50,7 @@ PartFile::PartFile(fs::path target) : target_(std::move(target)), path_(temporar
 
 PartFile::~PartFile() {
     file_.close();
-    if (created_ && !committed_) {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
+    if (created_ && !committed_) remove_file(path_);
 }
 
 std::error_code PartFile::open() {

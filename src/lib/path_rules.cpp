@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "lib/data_dir.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -30,9 +31,8 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
 
 // The path with links resolved in the part that exists; the rest is kept as text.
 std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto out = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return std::nullopt;
+    std::filesystem::path out;
+    if (resolve_links(path, out)) return std::nullopt;
     return out;
 }
 
@@ -84,9 +84,6 @@ Result<std::filesystem::path> data_path_from_page(std::string_view text) {
     return path;
 }
 
-bool path_exists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
+bool path_exists(const std::filesystem::path& path) { return entry_status(path).exists(); }
 
 }  // namespace quarn

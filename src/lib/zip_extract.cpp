@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,8 @@
 #include "lib/os_error.hpp"
 #include "lib/part_file.hpp"
 #include "lib/zip_file_source.hpp"
+#include "platform/file_system.hpp"
+#include "platform/input_file_stream.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 
@@ -104,7 +105,7 @@ Result<std::vector<RawName>> read_raw_names(std::istream& in) {
 namespace {
 
 Result<std::vector<RawName>> read_raw_names_of_file(const std::filesystem::path& archive) {
-    std::ifstream in(archive, std::ios::binary);
+    InputFileStream in(archive);
     if (!in) return make_error(errno_text());
     return read_raw_names(in);
 }
@@ -112,12 +113,10 @@ Result<std::vector<RawName>> read_raw_names_of_file(const std::filesystem::path&
 // Written beside its final name and renamed once whole, so a cut extraction never leaves a short file
 // where the game would read it.
 Result<void> write_entry(zip_file_t* entry, const std::filesystem::path& out_path) {
-    std::error_code ec;
     // Told before anything is written, as opening the folder itself would tell it.
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(out_path, ec)))
+    if (own_entry_status(out_path).is_folder())
         return make_error(os_error_text(std::make_error_code(std::errc::is_a_directory)));
-    std::filesystem::create_directories(out_path.parent_path(), ec);
-    if (ec) return make_error(os_error_text(ec));
+    if (auto err = create_folders(out_path.parent_path())) return make_error(os_error_text(err));
     PartFile out(out_path);
     if (auto err = out.open()) return make_error(os_error_text(err));
     std::array<char, kCopyBuffer> buffer;
@@ -194,9 +193,7 @@ Result<void> extract_zip_to(const std::filesystem::path& archive, const std::fil
         auto out_path = target / path_from_text(name).lexically_normal();
         // The empty name is a file entry whose output path is the target folder itself: its creation fails.
         if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
-            std::error_code ec;
-            std::filesystem::create_directories(out_path, ec);
-            if (ec) return make_error(os_error_text(ec));
+            if (auto err = create_folders(out_path)) return make_error(os_error_text(err));
             continue;
         }
         if (auto written = write_entry(entry.get(), out_path); !written) return written;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <memory>
+
+#include "platform/input_file_stream.hpp"
 
 namespace quarn {
 
@@ -11,7 +13,8 @@ namespace {
 constexpr unsigned char kUtf8FlagHighByte = 1u << 3;  // bit 11 of a little-endian 16-bit field
 
 struct PatchedFile {
-    std::ifstream in;
+    explicit PatchedFile(const std::filesystem::path& archive) : in(archive) {}
+    InputFileStream in;
     std::uint64_t size = 0;
     std::uint64_t pos = 0;
     std::vector<std::uint64_t> high_bytes;  // offsets of the flag fields' high bytes, sorted
@@ -80,10 +83,9 @@ std::string error_text(zip_error_t& error) {
 Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
                                            std::vector<std::uint64_t> flag_offsets) {
     zip_error_t error;
-    auto* file = new PatchedFile;
-    zip_error_init(&file->error);
-    file->in.open(archive, std::ios::binary);
+    auto* file = new PatchedFile(archive);
     int open_errno = errno;
+    zip_error_init(&file->error);
     if (file->in) {
         file->in.seekg(0, std::ios::end);
         file->size = static_cast<std::uint64_t>(file->in.tellg());

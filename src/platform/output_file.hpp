@@ -7,7 +7,8 @@
 
 namespace quarn {
 
-// Renames `from` over `to`, replacing a file there; the operating system's error when it cannot.
+// Renames `from` over `to`, replacing a file there (a folder moves to a free place); the operating system's
+// error when it cannot.
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 class OutputFile {

@@ -1,7 +1,8 @@
 #include "platform/sha1.hpp"
 
-#include <fstream>
 #include <vector>
+
+#include "platform/input_file_stream.hpp"
 
 namespace quarn {
 
@@ -23,7 +24,7 @@ std::string sha1_hex(std::string_view bytes) {
 }
 
 std::optional<std::string> file_sha1_hex(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    InputFileStream in(path);
     if (!in) return std::nullopt;
     Sha1 sha;
     std::vector<char> buffer(1 << 16);

@@ -22,7 +22,7 @@ public:
     SharedInputFile(const SharedInputFile&) = delete;
     SharedInputFile& operator=(const SharedInputFile&) = delete;
 
-    // False when the file cannot be opened (it does not exist, say).
+    // False when the file cannot be opened (it does not exist, say), with errno saying why.
     bool open(const std::filesystem::path& path);
     // The open file's size and last-write time, or none when the system cannot tell.
     std::optional<FileFacts> facts() const;

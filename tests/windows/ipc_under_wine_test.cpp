@@ -16,6 +16,7 @@
 
 #include "ipc_client.hpp"
 #include "temp_dir.hpp"
+#include "zip_maker.hpp"
 
 namespace quarn {
 namespace {
@@ -68,6 +69,25 @@ private:
     int in_fd_ = -1;
 };
 
+// quarn-ipc.exe under wine in this test's prefix, with Russian system messages.
+std::map<std::string, std::optional<std::string>> wine_env() {
+    return {
+        {"WINEPREFIX", QUARN_WINE_PREFIX},
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"LOCPATH", QUARN_WINE_LOCALE},
+        {"LANG", "ru_RU.UTF-8"},
+        {"LC_ALL", "ru_RU.UTF-8"},
+    };
+}
+
+// Wine sets APPDATA from its prefix's profile over the inherited value, so a command shell sets it first.
+std::vector<std::string> wine_ipc_command(const fs::path& appdata) {
+    return {QUARN_WINE, "cmd", "/c", "set APPDATA=" + windows_path(appdata) + "&& " + windows_path(QUARN_IPC_EXE)};
+}
+
 struct WineWorld {
     test::TempDir root;
     fs::path appdata = root / "users" / "Пётр" / "AppData" / "Roaming";
@@ -77,26 +97,14 @@ struct WineWorld {
     WineWorld() { fs::create_directories(appdata); }
 
     std::map<std::string, std::optional<std::string>> env() const {
-        std::map<std::string, std::optional<std::string>> env = {
-            {"WINEPREFIX", QUARN_WINE_PREFIX},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"LOCPATH", QUARN_WINE_LOCALE},
-            {"LANG", "ru_RU.UTF-8"},
-            {"LC_ALL", "ru_RU.UTF-8"},
-            {"FAKE_GAME_EXIT", "7"},
-        };
+        auto env = wine_env();
+        env["FAKE_GAME_EXIT"] = "7";
         for (const auto& [name, value] : stack.info["env"].items()) env[name] = value.get<std::string>();
         env["QUARN_RESOURCE_DIR"] = windows_path(stack.info["env"]["QUARN_RESOURCE_DIR"].get<std::string>());
         return env;
     }
 
-    // Wine sets APPDATA from its prefix's profile over the inherited value, so a command shell sets it first.
-    std::vector<std::string> command() const {
-        return {QUARN_WINE, "cmd", "/c", "set APPDATA=" + windows_path(appdata) + "&& " + windows_path(QUARN_IPC_EXE)};
-    }
+    std::vector<std::string> command() const { return wine_ipc_command(appdata); }
 };
 
 std::string ok_text(const json& answer) {
@@ -214,6 +222,70 @@ TEST(WindowsHost, WholeJourneyUnderWine) {
     json restored = ipc.call("restore_backup", {{"instanceId", pack}}, timeout);
     EXPECT_EQ(restored, (json{{"id", restored["id"]}, {"ok", backed_up["ok"]}}));
     EXPECT_EQ(test::read_file(game / "options.txt"), "lang:ru_ru\n");
+
+    ipc.close_input();
+    EXPECT_EQ(ipc.wait_exit(timeout), 0);
+}
+
+// Paths of 260 characters and more, which a default Windows refuses unless each call carries the long-path
+// form. Wine accepts them either way, so this run shows that every step reaches the system with a path it
+// takes and answers the page plain paths; the refusal itself only a real Windows shows.
+TEST(WindowsHost, InstancePathsBeyond260CharactersInstallListBackUpRestoreAndGo) {
+    test::TempDir root;
+    const fs::path appdata = root / "users" / std::string(100, 'u') / "AppData" / "Roaming";
+    const fs::path data = appdata / ".quarn_launcher";
+    const std::string pack = "deep-pack";
+    const fs::path instance = data / "instances" / pack;
+    const std::string world_name = "Мир " + std::string(60, 'w'), region = std::string(40, 'r') + ".mca";
+    const fs::path level = instance / "minecraft" / "saves" / world_name / "region" / std::string(50, 'd') / region;
+    ASSERT_GT(windows_path(level).size(), 300u);
+    ASSERT_LT(windows_path(data / "temp" / "pack.zip").size(), 248u) << "the data folder itself is short";
+    fs::create_directories(data / "temp");
+    const std::string inner = "minecraft/saves/" + world_name + "/region/" + std::string(50, 'd') + "/";
+    test::make_zip(data / "temp" / "pack.zip", {{"minecraft/options.txt", "lang:ru_ru\n"},
+                                                 {inner, ""},
+                                                 {inner + region, "chunk"},
+                                                 {"minecraft/saves/" + world_name + "/" + std::string(150, 'e') + "/", ""}});
+
+    test::IpcClient ipc(wine_env(), wine_ipc_command(appdata));
+    const auto timeout = std::chrono::seconds(60);
+    json extracted = ipc.call("extract_zip", {{"zipPath", windows_path(data / "temp" / "pack.zip")}, {"instanceId", pack}}, timeout);
+    ASSERT_EQ(extracted["ok"], windows_path(instance)) << extracted.dump() << "\n" << listing(data);
+    EXPECT_EQ(test::read_file(level), "chunk");
+    EXPECT_TRUE(fs::is_directory(instance / "minecraft" / "saves" / world_name / std::string(150, 'e')));
+    EXPECT_FALSE(fs::exists(data / "temp" / "pack.zip")) << "the archive goes once extracted";
+
+    json info = ipc.call("get_instance_info", {{"instanceId", pack}});
+    EXPECT_EQ(info["ok"], (json{{"installed", true}, {"path", windows_path(instance)}})) << info.dump();
+    json entries = ipc.call("list_instance_entries", {{"instanceId", pack}});
+    EXPECT_EQ(entries["ok"], (json{{{"name", "saves"}, {"is_dir", true}}, {{"name", "options.txt"}, {"is_dir", false}}}))
+        << entries.dump();
+
+    // The backup copies the deep file; a restore brings it back once it is lost.
+    json backed_up = ipc.call("backup_instance", {{"instanceId", pack}}, timeout);
+    ASSERT_EQ(backed_up["ok"], 2) << backed_up.dump() << "\n" << listing(data);
+    EXPECT_EQ(test::read_file(data / "backups" / pack / "saves" / world_name / "region" / std::string(50, 'd') / region),
+              "chunk")
+        << listing(data);
+    fs::remove(level);
+    json restored = ipc.call("restore_backup", {{"instanceId", pack}}, timeout);
+    ASSERT_EQ(restored["ok"], 2) << restored.dump();
+    EXPECT_EQ(test::read_file(level), "chunk");
+
+    // A page path that long names the file as it does a short one, in the long-path form too.
+    json deleted = ipc.call("delete_file", {{"path", windows_path(level)}});
+    EXPECT_EQ(deleted["ok"], nullptr) << deleted.dump();
+    EXPECT_FALSE(fs::exists(level));
+    const fs::path options = instance / "minecraft" / "options.txt";
+    deleted = ipc.call("delete_file", {{"path", "\\\\?\\" + windows_path(options)}});
+    EXPECT_EQ(deleted["ok"], nullptr) << deleted.dump();
+    EXPECT_FALSE(fs::exists(options));
+
+    // The whole deep instance goes; the backup stays.
+    json gone = ipc.call("delete_instance", {{"instanceId", pack}}, timeout);
+    EXPECT_EQ(gone["ok"], nullptr) << gone.dump();
+    EXPECT_FALSE(fs::exists(instance)) << listing(instance);
+    EXPECT_TRUE(fs::exists(data / "backups" / pack / "saves" / world_name));
 
     ipc.close_input();
     EXPECT_EQ(ipc.wait_exit(timeout), 0);

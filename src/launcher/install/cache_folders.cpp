@@ -1,9 +1,7 @@
 #include "launcher/install/cache_folders.hpp"
 
-#include <system_error>
-
 #include "lib/data_dir.hpp"
-#include "lib/path_rules.hpp"
+#include "platform/file_system.hpp"
 
 namespace quarn {
 
@@ -14,10 +12,6 @@ std::filesystem::path natives_dir() { return cache_dir() / "natives"; }
 std::filesystem::path assets_dir() { return cache_dir() / "assets"; }
 std::filesystem::path installers_dir() { return cache_dir() / "installers"; }
 
-void ensure_dir(const std::filesystem::path& path) {
-    if (path_exists(path)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-}
+void ensure_dir(const std::filesystem::path& path) { create_folders(path); }
 
 }  // namespace quarn

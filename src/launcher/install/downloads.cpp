@@ -13,6 +13,8 @@
 #include "lib/json_text.hpp"
 #include "lib/os_error.hpp"
 #include "lib/part_file.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 
 namespace quarn {
 
@@ -50,13 +52,9 @@ namespace {
 enum class Cached { usable, missing, wrong_size };
 
 Cached cached_state(const fs::path& path, const FileCheck& check) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    if (!fs::exists(status)) return Cached::missing;
-    if (check.size && fs::is_regular_file(status)) {
-        auto size = fs::file_size(path, ec);
-        if (ec || size != *check.size) return Cached::wrong_size;
-    }
+    auto status = entry_status(path);
+    if (!status.exists()) return Cached::missing;
+    if (check.size && status.is_file() && status.size != *check.size) return Cached::wrong_size;
     return Cached::usable;
 }
 
@@ -73,8 +71,7 @@ Result<void> download_to_file(const std::string& url, const fs::path& path, Prog
             return {};
         case Cached::wrong_size: {
             // Not trusted: it goes, so a failed fetch cannot leave it to a later launch.
-            std::error_code ec;
-            fs::remove(path, ec);
+            remove_file(path);
             break;
         }
         case Cached::missing:

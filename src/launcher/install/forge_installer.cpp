@@ -9,6 +9,7 @@
 #include "lib/atomic_file.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/server_addresses.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 
@@ -32,10 +33,7 @@ Result<fs::path> ensure_installer_jar(const std::string& game_version, const std
     if (!is_plain_version(forge_version)) return make_error(fmt::format(kInvalidForgeVersion, forge_version));
     fs::path jar = forge_installer_path(game_version, forge_version);
     ensure_dir(installers_dir());
-    if (cached == CachedJar::check && path_exists(jar) && !check_zip_archive(jar)) {
-        std::error_code ec;
-        fs::remove(jar, ec);
-    }
+    if (cached == CachedJar::check && path_exists(jar) && !check_zip_archive(jar)) remove_file(jar);
     if (!path_exists(jar)) {
         auto fetched = download_to_file(forge_installer_url(game_version, forge_version), jar, tracker);
         if (!fetched) return fetched.error();

@@ -12,6 +12,7 @@
 #include "lib/part_file.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/environment.hpp"
+#include "platform/file_system.hpp"
 
 namespace quarn {
 
@@ -64,8 +65,7 @@ Result<fs::path> ensure_agent_jar(const AppHandle& app) {
     auto target = agent_jar_path();
     if (path_exists(target)) return target;
 
-    std::error_code ignored;
-    fs::create_directories(target.parent_path(), ignored);
+    create_folders(target.parent_path());
 
     for (const auto& candidate : agent_source_candidates(app)) {
         if (!path_exists(candidate)) continue;

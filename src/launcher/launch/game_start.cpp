@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <system_error>
 
 #include "launcher/launch/game_output.hpp"
 #include "lib/server_addresses.hpp"
+#include "platform/file_system.hpp"
+#include "platform/output_file.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
@@ -35,11 +36,9 @@ std::vector<std::string> java_arguments(const LaunchParams& params, const std::s
 }
 
 void prepare_game_folder(const fs::path& game_dir) {
-    std::error_code ec;
-    (void)fs::status(game_dir, ec);
-    if (ec) fs::create_directories(game_dir, ec);
-    std::ofstream key(game_dir / "launcher.key", std::ios::binary | std::ios::trunc);
-    key << launcher_key_marker();
+    create_folders(game_dir);
+    OutputFile key;
+    if (!key.create(game_dir / "launcher.key")) key.write(launcher_key_marker());
 }
 
 Result<std::uint32_t> start_game(const AppHandle& app, const std::string& java_program,

@@ -1,9 +1,9 @@
 #include "launcher/launch/instance_pack.hpp"
 
-#include <fstream>
 #include <iterator>
 
 #include "lib/json_text.hpp"
+#include "platform/input_file_stream.hpp"
 #include "platform/utf8.hpp"
 
 namespace quarn {
@@ -29,7 +29,7 @@ PackVersions read_pack_versions_text(std::string_view document) {
 }
 
 PackVersions read_pack_versions(const std::filesystem::path& instance_dir) {
-    std::ifstream file(instance_dir / "mmc-pack.json", std::ios::binary);
+    InputFileStream file(instance_dir / "mmc-pack.json");
     if (!file) return {};
     std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return {};

@@ -14,6 +14,8 @@
 #include "lib/data_dir.hpp"
 #include "lib/path_rules.hpp"
 #include "lib/server_addresses.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 #include "platform/java_runtime_layout.hpp"
 
 namespace quarn {
@@ -126,8 +128,7 @@ bool passes_through_link(const fs::path& path) {
         if (part == "." || part.empty()) continue;
         if (part == "..") return true;  // not below the runtime folder at all
         walked /= part;
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(walked, ec))) return true;
+        if (own_entry_status(walked).type == fs::file_type::symlink) return true;
     }
     return false;
 }
@@ -139,7 +140,7 @@ bool make_runtime_link(const RuntimeLink& link) {
         return true;
     // Whatever stands in its place (a file, an older link) goes; a folder with contents stays and fails the link.
     fs::remove(link.path, ec);
-    fs::create_directories(link.path.parent_path(), ec);
+    create_folders(link.path.parent_path());
     fs::create_symlink(link.target, link.path, ec);
     return !ec;
 }
@@ -148,12 +149,8 @@ bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker)
     if (passes_through_link(file.target)) return false;
     bool present = path_exists(file.target);
     if (!present || !file_sha1_matches(file.target, file.sha1)) {
-        if (present) {
-            std::error_code ec;
-            fs::remove(file.target, ec);
-            // A file that cannot be removed would be taken as cached without a check.
-            if (ec) return false;
-        }
+        // A file that cannot be removed would be taken as cached without a check.
+        if (present && remove_file(file.target)) return false;
         FileCheck check;
         if (!file.sha1.empty()) check.sha1 = file.sha1;
         check.size = file.size;
@@ -176,8 +173,7 @@ std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchS
         if (auto type = object_member(*entry, "type"); type && *type == "link") link_places.insert(entry_place(path));
 
     // Whatever this run leaves, the runtime is ready again only once it has completed.
-    std::error_code ignored;
-    fs::remove(java_ready_marker(), ignored);
+    remove_file(java_ready_marker());
 
     tracker.set_status(step, StepStatus::active);
     tracker.emit(kJavaDownloadMessage, kLaunchSteps[step].from, true);

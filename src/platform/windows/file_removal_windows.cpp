@@ -3,19 +3,13 @@
 #include <string>
 
 #include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/win32_error.hpp"
 
 namespace quarn {
 
-namespace {
-
-std::error_code error_of(DWORD error) {
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    return {static_cast<int>(error), std::system_category()};
-}
-
-}  // namespace
+using win::error_of;
 
 std::error_code remove_file(const std::filesystem::path& given) {
     const std::wstring path = win::long_path(given);
@@ -51,40 +45,32 @@ bool remove_folder(const std::wstring& path) {
     return false;
 }
 
-std::error_code remove_entry(const std::wstring& path, DWORD attributes) {
-    bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    // A link or junction is a reparse point: removed itself, never entered.
-    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (!folder) return remove_file(path);
-    if (!link) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return error_of(GetLastError());
-        std::error_code failed;
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            failed = remove_entry(path + L"\\" + name, found.dwFileAttributes);
-        } while (!failed && FindNextFileW(search, &found));
-        DWORD error = failed ? 0 : GetLastError();
-        FindClose(search);
-        if (failed) return failed;
-        if (error != ERROR_NO_MORE_FILES) return error_of(error);
+std::error_code remove_entry(const std::filesystem::path& path, std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    // A link or junction is removed itself, never entered.
+    if (type == file_type::symlink) {
+        DWORD attributes = GetFileAttributesW(win::long_path(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return remove_file(path);
+    } else if (type != file_type::directory) {
+        return remove_file(path);
+    } else {
+        std::vector<FolderEntry> entries;
+        if (auto err = list_folder(path, entries)) return err;
+        for (const auto& entry : entries)
+            if (auto err = remove_entry(path / entry.name, entry.own_type)) return err;
     }
-    if (!remove_folder(path)) return error_of(GetLastError());
+    if (!remove_folder(win::long_path(path))) return error_of(GetLastError());
     return {};
 }
 
 }  // namespace
 
 std::error_code remove_tree(const std::filesystem::path& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-        return error_of(error);
-    }
-    return remove_entry(path.native(), attributes);
+    auto status = own_entry_status(path);
+    if (status.error) return status.error;
+    if (!status.exists()) return {};
+    return remove_entry(path, status.type);
 }
 
 }  // namespace quarn

@@ -32,4 +32,10 @@ std::wstring long_path(const std::filesystem::path& path) {
     return L"\\\\?\\" + normal_form(text);
 }
 
+std::wstring without_long_path_prefix(std::wstring text) {
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) text.erase(2, 6);
+    else if (text.rfind(L"\\\\?\\", 0) == 0) text.erase(0, 4);
+    return text;
+}
+
 }  // namespace quarn::win

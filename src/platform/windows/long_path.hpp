@@ -12,4 +12,8 @@ namespace quarn::win {
 // with `\` separators and its `.` and `..` resolved as text.
 std::wstring long_path(const std::filesystem::path& path);
 
+// The plain form of a long-path text (the same file): `\\?\C:\x` is `C:\x`, `\\?\UNC\host\x` is `\\host\x`.
+// Any other text as given.
+std::wstring without_long_path_prefix(std::wstring text);
+
 }  // namespace quarn::win

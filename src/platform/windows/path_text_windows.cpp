@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "platform/path_text.hpp"
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace quarn {
 
 std::filesystem::path path_from_text(std::string_view utf8) {
-    std::wstring text = win::widen(utf8);
-    // The long-path forms name the same file as the plain ones: \\?\C:\x is C:\x, \\?\UNC\host\x is \\host\x.
-    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) text.erase(2, 6);
-    else if (text.rfind(L"\\\\?\\", 0) == 0) text.erase(0, 4);
+    std::wstring text = win::without_long_path_prefix(win::widen(utf8));
     // Both separators, written as the system writes them, so C:/x and C:\x have the same components (before
     // the path is made: make_preferred would keep the components it split at `/`).
     std::replace(text.begin(), text.end(), L'/', L'\\');

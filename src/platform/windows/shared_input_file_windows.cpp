@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/shared_input_file.hpp"
@@ -20,6 +21,17 @@ std::filesystem::file_time_type file_time(const FILETIME& ft) {
         std::chrono::file_clock::from_sys(written));
 }
 
+// errno as the C library's own open would set it, for the readers that report it.
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        default: return EIO;
+    }
+}
+
 }  // namespace
 
 SharedInputFile::~SharedInputFile() {
@@ -32,7 +44,10 @@ bool SharedInputFile::open(const std::filesystem::path& path) {
     HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return false;
+    }
     handle_ = h;
     return true;
 }
