@@ -80,9 +80,8 @@ std::string error_text(zip_error_t& error) {
 
 }  // namespace
 
-Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
-                                           std::vector<std::uint64_t> flag_offsets) {
-    zip_error_t error;
+ZipArchive open_zip_file(const std::filesystem::path& archive, std::vector<std::uint64_t> flag_offsets,
+                         zip_error_t& error) {
     auto* file = new PatchedFile(archive);
     int open_errno = errno;
     zip_error_init(&file->error);
@@ -95,7 +94,7 @@ Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& arch
         error.sys_err = open_errno;
         zip_error_fini(&file->error);
         delete file;
-        return make_error(error_text(error));
+        return ZipArchive();
     }
     for (auto offset : flag_offsets) file->high_bytes.push_back(offset + 1);
     std::sort(file->high_bytes.begin(), file->high_bytes.end());
@@ -105,15 +104,20 @@ Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& arch
     if (source == nullptr) {
         zip_error_fini(&file->error);
         delete file;
-        return make_error(error_text(error));
+        return ZipArchive();
     }
     zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (zip == nullptr) {
-        zip_source_free(source);  // frees `file` through ZIP_SOURCE_FREE
-        return make_error(error_text(error));
-    }
-    zip_error_fini(&error);
+    if (zip == nullptr) zip_source_free(source);  // frees `file` through ZIP_SOURCE_FREE
     return ZipArchive(zip);
+}
+
+Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
+                                           std::vector<std::uint64_t> flag_offsets) {
+    zip_error_t error;
+    auto zip = open_zip_file(archive, std::move(flag_offsets), error);
+    if (!zip) return make_error(error_text(error));
+    zip_error_fini(&error);
+    return zip;
 }
 
 }  // namespace quarn

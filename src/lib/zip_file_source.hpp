@@ -31,4 +31,10 @@ using ZipEntryFile = std::unique_ptr<zip_file_t, ZipEntryCloser>;
 Result<ZipArchive> open_zip_without_utf8_flags(const std::filesystem::path& archive,
                                            std::vector<std::uint64_t> flag_offsets);
 
+// The same, with libzip's own error in `error` on failure (no archive), for callers that word it themselves;
+// the caller ends `error` with zip_error_fini. The file is read through the platform's reader, so a long path
+// opens on Windows too (libzip's own file reader takes only short ones there).
+ZipArchive open_zip_file(const std::filesystem::path& archive, std::vector<std::uint64_t> flag_offsets,
+                         zip_error_t& error);
+
 }  // namespace quarn

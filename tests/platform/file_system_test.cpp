@@ -93,7 +93,8 @@ TEST(FileSystem, ListsResolvesAndRemovesDeepFolders) {
 
     // The existing part is resolved by the system, the rest kept as text; the answer is a plain path.
     fs::path real_deep;
-    ASSERT_FALSE(resolve_links(deep, real_deep));
+    auto resolved_deep = resolve_links(deep, real_deep);
+    ASSERT_FALSE(resolved_deep) << resolved_deep.message();
     EXPECT_EQ(real_deep.native().find(fs::path("\\\\?\\").native()), fs::path::string_type::npos) << real_deep;
     EXPECT_EQ(real_deep.filename(), deep.filename());
     for (const auto& [given, expected] : {

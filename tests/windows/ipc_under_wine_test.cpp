@@ -274,16 +274,16 @@ TEST(WindowsHost, InstancePathsBeyond260CharactersInstallListBackUpRestoreAndGo)
 
     // A page path that long names the file as it does a short one, in the long-path form too.
     json deleted = ipc.call("delete_file", {{"path", windows_path(level)}});
-    EXPECT_EQ(deleted["ok"], nullptr) << deleted.dump();
+    EXPECT_EQ(deleted, (json{{"id", deleted["id"]}, {"ok", nullptr}}));
     EXPECT_FALSE(fs::exists(level));
     const fs::path options = instance / "minecraft" / "options.txt";
     deleted = ipc.call("delete_file", {{"path", "\\\\?\\" + windows_path(options)}});
-    EXPECT_EQ(deleted["ok"], nullptr) << deleted.dump();
+    EXPECT_EQ(deleted, (json{{"id", deleted["id"]}, {"ok", nullptr}}));
     EXPECT_FALSE(fs::exists(options));
 
     // The whole deep instance goes; the backup stays.
     json gone = ipc.call("delete_instance", {{"instanceId", pack}}, timeout);
-    EXPECT_EQ(gone["ok"], nullptr) << gone.dump();
+    EXPECT_EQ(gone, (json{{"id", gone["id"]}, {"ok", nullptr}}));
     EXPECT_FALSE(fs::exists(instance)) << listing(instance);
     EXPECT_TRUE(fs::exists(data / "backups" / pack / "saves" / world_name));
 

@@ -40,15 +40,11 @@ std::string zip_error_text(zip_error_t* error) {
 }
 
 Result<ZipArchive> open_archive(const std::filesystem::path& archive_path) {
-    int code = 0;
-    ZipArchive archive(zip_open(archive_path.string().c_str(), ZIP_RDONLY, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::string text = zip_error_text(&error);
-        zip_error_fini(&error);
-        return make_error(text);
-    }
+    zip_error_t error;
+    ZipArchive archive = open_zip_file(archive_path, {}, error);
+    std::string text = archive ? std::string() : zip_error_text(&error);
+    zip_error_fini(&error);
+    if (!archive) return make_error(text);
     return archive;
 }
 

@@ -73,6 +73,26 @@ fs::path without_trailing_separator(fs::path path) {
     return path;
 }
 
+// The path of what `path` names, every link in it resolved by the system, in the plain form.
+std::error_code real_path(const fs::path& path, fs::path& real) {
+    win::Handle h(CreateFileW(win::long_path(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return win::error_of(GetLastError());
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetFinalPathNameByHandleW(h.get(), text.data(), static_cast<DWORD>(text.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return win::error_of(GetLastError());
+        if (n < text.size()) {
+            text.resize(n);
+            break;
+        }
+        text.resize(n);  // the size needed, terminator included
+    }
+    real = fs::path(win::without_long_path_prefix(std::move(text)));
+    return {};
+}
+
 }  // namespace
 
 EntryStatus entry_status(const fs::path& path) { return status_of(path, true); }
@@ -125,41 +145,21 @@ std::error_code list_folder(const fs::path& folder, std::vector<FolderEntry>& en
 }
 
 std::error_code resolve_links(const fs::path& path, fs::path& resolved) {
-    // The longest part that exists is resolved by the system; the rest cannot hold a link.
-    fs::path existing = without_trailing_separator(path.lexically_normal());
-    fs::path rest;
-    while (!existing.empty()) {
-        auto status = entry_status(existing);
-        if (status.exists()) break;
+    // Windows reads "." and ".." as text before it looks at the disk (through a link too), so they go first.
+    // Then each link met on the way is replaced by the real path of what it names; a part without links
+    // stays as written, the way the data folder it is compared with is written.
+    bool below_missing = false;  // nothing can be a link below what is not there
+    fs::path out;
+    for (const auto& part : without_trailing_separator(path.lexically_normal())) {
+        out /= part;
+        if (below_missing || !out.has_relative_path()) continue;  // a drive or share is no link
+        auto status = own_entry_status(out);
         if (status.error) return status.error;
-        if (existing.parent_path() == existing) {
-            existing.clear();
-            break;
-        }
-        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
-        existing = existing.parent_path();
+        below_missing = !status.exists();
+        if (status.type != fs::file_type::symlink) continue;
+        if (auto err = real_path(out, out)) return err;
     }
-    if (existing.empty()) {
-        resolved = path.lexically_normal();
-        return {};
-    }
-    win::Handle h(CreateFileW(win::long_path(existing).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h) return win::error_of(GetLastError());
-    std::wstring text(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetFinalPathNameByHandleW(h.get(), text.data(), static_cast<DWORD>(text.size()),
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return win::error_of(GetLastError());
-        if (n < text.size()) {
-            text.resize(n);
-            break;
-        }
-        text.resize(n);  // the size needed, terminator included
-    }
-    // The system answers the long-path form; the callers compare plain paths.
-    fs::path real(win::without_long_path_prefix(std::move(text)));
-    resolved = rest.empty() ? real : real / rest;
+    resolved = std::move(out);
     return {};
 }
 
