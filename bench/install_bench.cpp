@@ -7,8 +7,9 @@
 //   3. a cached second launch over those N objects: the whole launch_minecraft up to the game's start, against
 //      what it cannot avoid (its three requests, made by curl, and the Forge installer run on its own).
 // Rounds 1 and 2 run with no delay and with D ms each way through a delaying relay; each figure is the median of
-// R interleaved runs. Our side of rounds 1 and 2 runs in a child process, so its CPU time is the launcher's
-// alone, not the mirror's.
+// R interleaved runs. Our side of rounds 1 and 2 runs in a fresh process, so its CPU time is the launcher's
+// alone, not the mirror's; it counts the timed work only, as curl's counts its own run (neither side's clean-up
+// of the files it wrote).
 //
 //   quarn_install_bench [--objects 3000] [--size 1024] [--delay-ms 20] [--runs 3]
 
@@ -23,11 +24,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "delay_relay.hpp"
 #include "game_mirror.hpp"
@@ -96,20 +99,20 @@ struct LauncherSide {
     ProgressTrackerPtr tracker =
         std::make_shared<ProgressTracker>(std::make_shared<DroppingShell>(), launch_step_names());
 
-    explicit LauncherSide(const test::GameMirror& mirror) {
+    explicit LauncherSide(const std::map<std::string, std::string>& host_env) {
         env.push_back(std::make_unique<test::ScopedEnv>("APPDATA", data.path().c_str()));
-        for (const auto& [name, value] : mirror.host_env())
+        for (const auto& [name, value] : host_env)
             env.push_back(std::make_unique<test::ScopedEnv>(name.c_str(), value.c_str()));
     }
     fs::path cache() const { return data.path() / ".quarn_launcher/cache"; }
     fs::path java() const { return data.path() / ".quarn_launcher/java"; }
 
-    void libraries(const test::GameMirror& mirror) {
-        auto game = download_libraries(document_libraries(mirror.version_document()), kStepGameLibraries, *tracker);
-        auto forge = download_libraries(document_libraries(mirror.forge_document()), kStepForgeLibraries, *tracker);
+    void libraries(const nlohmann::json& version_document, const nlohmann::json& forge_document) {
+        auto game = download_libraries(document_libraries(version_document), kStepGameLibraries, *tracker);
+        auto forge = download_libraries(document_libraries(forge_document), kStepForgeLibraries, *tracker);
         if (!game || !forge) std::fprintf(stderr, "a library download failed\n");
     }
-    void assets(const test::GameMirror& mirror) { install_assets(mirror.version_document(), "1.20.1", *tracker); }
+    void assets(const nlohmann::json& version_document) { install_assets(version_document, "1.20.1", *tracker); }
 };
 
 struct Run {
@@ -138,20 +141,66 @@ Run curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
     return run;
 }
 
-// Runs `ours` in a child process and answers what it measured, with the child's CPU time.
-Run in_child(const std::function<Run()>& ours) {
+// What our side of a round runs: "cold" (the Java runtime, the libraries, the assets) or "assets".
+struct OursJob {
+    std::string round;
+    std::map<std::string, std::string> host_env;
+    nlohmann::json version_document, forge_document;
+};
+
+// Our side of a round, timed from inside: its CPU counts the timed work only.
+Run run_ours(const OursJob& job) {
+    LauncherSide side(job.host_env);
+    const auto start = Clock::now();
+    const double cpu_start = cpu_seconds(RUSAGE_SELF);
+    if (job.round == "assets") {
+        side.assets(job.version_document);
+        const double seconds = seconds_since(start), cpu = cpu_seconds(RUSAGE_SELF) - cpu_start;
+        return Run{seconds, cpu, count_files(side.cache() / "assets/objects"), 0, ""};
+    }
+    provision_java_runtime(*side.tracker, kStepJava);
+    const double java = seconds_since(start);
+    side.libraries(job.version_document, job.forge_document);
+    const double libraries = seconds_since(start) - java;
+    side.assets(job.version_document);
+    const double seconds = seconds_since(start);
+    const double cpu = cpu_seconds(RUSAGE_SELF) - cpu_start;
+    const std::size_t files = count_files(side.java()) - 1 /* the completion marker */ +
+                              count_files(side.cache() / "libraries") + count_files(side.cache() / "assets/objects");
+    return Run{seconds, cpu, files, 0,
+               fmt::format("\n  {:15} quarn: Java {:.3f} s, libraries {:.3f} s, assets {:.3f} s", "", java, libraries,
+                           seconds - java - libraries)};
+}
+
+// The child's side of run_in_fresh_process: reads the job, runs it, prints what it measured.
+int ours_child_main(const char* job_file) {
+    const auto job_json = nlohmann::json::parse(test::read_file(job_file));
+    OursJob job{job_json["round"], job_json["env"], job_json["version"], job_json["forge"]};
+    const Run run = run_ours(job);
+    std::printf("%f %f %zu\n%s", run.seconds, run.cpu, run.files, run.split.c_str());
+    return 0;
+}
+
+// Runs our side in a fresh process of this program (not a fork of it: the child of a fork pays copy-on-write
+// faults on the mirror's heap, which the launcher never pays) and answers what it measured.
+Run run_in_fresh_process(const std::string& round, const test::GameMirror& mirror) {
+    test::TempDir scratch;
+    const fs::path job_file = scratch / "job.json";
+    test::write_file(job_file, nlohmann::json{{"round", round},
+                                              {"env", mirror.host_env()},
+                                              {"version", mirror.version_document()},
+                                              {"forge", mirror.forge_document()}}
+                                   .dump());
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return {};
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(pipe_fds[1], STDOUT_FILENO);
         ::close(pipe_fds[0]);
-        Run run = ours();
-        run.cpu = cpu_seconds(RUSAGE_SELF);
-        const std::string text = fmt::format("{} {} {}\n{}", run.seconds, run.cpu, run.files, run.split);
-        (void)!::write(pipe_fds[1], text.data(), text.size());
-        std::fflush(nullptr);
-        ::_exit(0);
+        ::close(pipe_fds[1]);
+        ::execl("/proc/self/exe", "quarn_install_bench", "--ours", job_file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     ::close(pipe_fds[1]);
     std::string text;
@@ -207,7 +256,7 @@ void print_row(const char* link, const Figures& f) {
 // Compares our run (from a fresh data folder, timing itself) with curl fetching the paths, first with the mirror
 // served directly, then through a relay with the delay.
 void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, const std::vector<std::string>& paths,
-                          const std::function<Run(LauncherSide&)>& ours) {
+                          const std::string& round) {
     for (int delay : {0, delay_ms}) {
         std::unique_ptr<bench::DelayRelay> relay;
         if (delay > 0) {
@@ -217,12 +266,7 @@ void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, cons
         const std::string base = relay ? relay->base_url() : mirror.base_url();
         auto f = compare(
             runs, mirror,
-            [&] {
-                return in_child([&] {
-                    LauncherSide side(mirror);
-                    return ours(side);
-                });
-            },
+            [&] { return run_in_fresh_process(round, mirror); },
             [&] { return curl_fetch(base, paths); });
         print_row(delay == 0 ? "no delay" : fmt::format("{} ms each way", delay).c_str(), f);
         mirror.advertise_base("");
@@ -246,20 +290,7 @@ void cold_install(int delay_ms, int runs) {
     std::printf("cold install: %zu files, %.1f MB (%zu Java runtime files, %zu libraries, %zu asset objects), median of %d:\n",
                 paths.size(), bytes / 1e6, runtime, libraries, objects.size(), runs);
 
-    compare_on_each_link(mirror, delay_ms, runs, paths, [&](LauncherSide& side) {
-        const auto start = Clock::now();
-        provision_java_runtime(*side.tracker, kStepJava);
-        const double java = seconds_since(start);
-        side.libraries(mirror);
-        const double libraries = seconds_since(start) - java;
-        side.assets(mirror);
-        const double seconds = seconds_since(start);
-        const std::size_t files = count_files(side.java()) - 1 /* the completion marker */ +
-                                  count_files(side.cache() / "libraries") + count_files(side.cache() / "assets/objects");
-        return Run{seconds, 0, files, 0,
-                   fmt::format("\n  {:15} quarn: Java {:.3f} s, libraries {:.3f} s, assets {:.3f} s", "", java,
-                                  libraries, seconds - java - libraries)};
-    });
+    compare_on_each_link(mirror, delay_ms, runs, paths, "cold");
 }
 
 void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) {
@@ -269,11 +300,7 @@ void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) 
     test::GameMirror mirror(options);
     const auto paths = mirror.asset_object_paths();
     std::printf("asset stage alone: %zu objects of %zu bytes, median of %d:\n", objects, size, runs);
-    compare_on_each_link(mirror, delay_ms, runs, paths, [&](LauncherSide& side) {
-        const auto start = Clock::now();
-        side.assets(mirror);
-        return Run{seconds_since(start), 0, count_files(side.cache() / "assets/objects"), 0, ""};
-    });
+    compare_on_each_link(mirror, delay_ms, runs, paths, "assets");
 }
 
 // A second launch of an installed pack whose files are all cached: launch_minecraft from its parameters to the
@@ -283,7 +310,7 @@ void cached_launch(std::size_t objects, int runs) {
     test::GameMirror::Options options;
     options.asset_objects = objects;
     test::GameMirror mirror(options);
-    LauncherSide side(mirror);
+    LauncherSide side(mirror.host_env());
     test::TempDir resources;
     fs::copy_file(test::fake_agent_jar(), resources / "Tolm-2.6.3.jar");
     auto app = std::make_shared<DroppingShell>(resources.path());
@@ -352,6 +379,7 @@ void cached_launch(std::size_t objects, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--ours") return ours_child_main(argv[2]);
     std::size_t objects = 3000, size = 1024;
     int delay_ms = 20, runs = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
