@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "platform/file_system.hpp"
 #include "platform/opener.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -47,9 +48,9 @@ public:
 
     std::optional<std::string> show_folder(const std::filesystem::path& folder) override {
         ComScope com;
-        std::error_code ec;
         // Links are followed: a folder reached through one is shown like the folder itself.
-        if (!std::filesystem::is_directory(folder, ec)) return shell_execute(folder.native(), nullptr, nullptr);
+        if (!entry_status(folder).is_folder()) return shell_execute(folder.native(), nullptr, nullptr);
+        std::error_code ec;
         std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
         if (ec) absolute = folder;
         // The folder as the one item to show: the file manager opens it with its contents in view.
