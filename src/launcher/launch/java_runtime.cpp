@@ -98,13 +98,6 @@ std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_pa
     return std::nullopt;
 }
 
-bool add_execute_bits(const fs::path& path) {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
-    return !ec;
-}
-
 }  // namespace
 
 fs::path java_dir() { return launcher_data_dir() / "java"; }
@@ -156,7 +149,7 @@ bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker)
         check.size = file.size;
         if (!download_to_file(file.url, file.target, tracker, check)) return false;
     }
-    return !file.executable || add_execute_bits(file.target);
+    return !file.executable || !make_runnable(file.target);
 }
 
 std::optional<fs::path> provision_java_runtime(ProgressTracker& tracker, LaunchStepIndex step) {

@@ -11,4 +11,12 @@ std::filesystem::path java_program_in_runtime() { return std::filesystem::path("
 
 bool java_runtime_makes_links() { return true; }
 
+std::error_code make_runnable(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ec);
+    return ec;
+}
+
 }  // namespace quarn

@@ -10,4 +10,6 @@ std::filesystem::path java_program_in_runtime() { return std::filesystem::path("
 
 bool java_runtime_makes_links() { return false; }
 
+std::error_code make_runnable(const std::filesystem::path&) { return {}; }
+
 }  // namespace quarn
