@@ -112,6 +112,9 @@ std::string ok_text(const json& answer) {
     return answer["ok"].is_string() ? answer["ok"].get<std::string>() : answer["ok"].dump();
 }
 
+// An answer of success without a value (not an error, which has no "ok").
+void expect_done(const json& answer) { EXPECT_TRUE(answer.contains("ok") && answer["ok"].is_null()) << answer.dump(); }
+
 std::size_t files_under(const fs::path& folder) {
     std::size_t n = 0;
     std::error_code ec;
@@ -227,19 +230,18 @@ TEST(WindowsHost, WholeJourneyUnderWine) {
     EXPECT_EQ(ipc.wait_exit(timeout), 0);
 }
 
-// Paths of 260 characters and more, which a default Windows refuses unless each call carries the long-path
-// form. Wine accepts them either way, so this run shows that every step reaches the system with a path it
-// takes and answers the page plain paths; the refusal itself only a real Windows shows.
-TEST(WindowsHost, InstancePathsBeyond260CharactersInstallListBackUpRestoreAndGo) {
+// A data folder and instance files beyond 260 characters, which a default Windows refuses unless each call
+// carries the long-path form. Wine accepts them either way, so this run shows that every step reaches the
+// system with a path it takes and answers the page plain paths; the refusal itself only a real Windows shows.
+TEST(WindowsHost, PathsBeyond260CharactersInstallStoreListBackUpRestoreAndGo) {
     test::TempDir root;
-    const fs::path appdata = root / "users" / std::string(100, 'u') / "AppData" / "Roaming";
+    const fs::path appdata = root / "users" / std::string(150, 'u') / std::string(100, 'v') / "AppData" / "Roaming";
     const fs::path data = appdata / ".quarn_launcher";
     const std::string pack = "deep-pack";
     const fs::path instance = data / "instances" / pack;
     const std::string world_name = "Мир " + std::string(60, 'w'), region = std::string(40, 'r') + ".mca";
     const fs::path level = instance / "minecraft" / "saves" / world_name / "region" / std::string(50, 'd') / region;
-    ASSERT_GT(windows_path(level).size(), 300u);
-    ASSERT_LT(windows_path(data / "temp" / "pack.zip").size(), 248u) << "the data folder itself is short";
+    ASSERT_GT(windows_path(data).size(), 260u) << "every path the launcher uses is long";
     fs::create_directories(data / "temp");
     const std::string inner = "minecraft/saves/" + world_name + "/region/" + std::string(50, 'd') + "/";
     test::make_zip(data / "temp" / "pack.zip", {{"minecraft/options.txt", "lang:ru_ru\n"},
@@ -249,11 +251,18 @@ TEST(WindowsHost, InstancePathsBeyond260CharactersInstallListBackUpRestoreAndGo)
 
     test::IpcClient ipc(wine_env(), wine_ipc_command(appdata));
     const auto timeout = std::chrono::seconds(60);
-    json extracted = ipc.call("extract_zip", {{"zipPath", windows_path(data / "temp" / "pack.zip")}, {"instanceId", pack}}, timeout);
+    json extracted =
+        ipc.call("extract_zip", {{"zipPath", windows_path(data / "temp" / "pack.zip")}, {"instanceId", pack}}, timeout);
     ASSERT_EQ(extracted["ok"], windows_path(instance)) << extracted.dump() << "\n" << listing(data);
     EXPECT_EQ(test::read_file(level), "chunk");
     EXPECT_TRUE(fs::is_directory(instance / "minecraft" / "saves" / world_name / std::string(150, 'e')));
     EXPECT_FALSE(fs::exists(data / "temp" / "pack.zip")) << "the archive goes once extracted";
+
+    // The stores of the data folder: the settings, and the record of versions under its lock.
+    expect_done(ipc.call("save_settings", {{"settings", {{"nickname", "Пётр"}}}}));
+    EXPECT_EQ(ipc.call("load_settings")["ok"]["nickname"], "Пётр");
+    expect_done(ipc.call("set_installed_version", {{"instanceId", pack}, {"version", "1.2.0"}}));
+    EXPECT_EQ(ipc.call("get_installed_version", {{"instanceId", pack}})["ok"], "1.2.0");
 
     json info = ipc.call("get_instance_info", {{"instanceId", pack}});
     EXPECT_EQ(info["ok"], (json{{"installed", true}, {"path", windows_path(instance)}})) << info.dump();
@@ -273,17 +282,14 @@ TEST(WindowsHost, InstancePathsBeyond260CharactersInstallListBackUpRestoreAndGo)
     EXPECT_EQ(test::read_file(level), "chunk");
 
     // A page path that long names the file as it does a short one, in the long-path form too.
-    json deleted = ipc.call("delete_file", {{"path", windows_path(level)}});
-    EXPECT_EQ(deleted, (json{{"id", deleted["id"]}, {"ok", nullptr}}));
+    expect_done(ipc.call("delete_file", {{"path", windows_path(level)}}));
     EXPECT_FALSE(fs::exists(level));
     const fs::path options = instance / "minecraft" / "options.txt";
-    deleted = ipc.call("delete_file", {{"path", "\\\\?\\" + windows_path(options)}});
-    EXPECT_EQ(deleted, (json{{"id", deleted["id"]}, {"ok", nullptr}}));
+    expect_done(ipc.call("delete_file", {{"path", "\\\\?\\" + windows_path(options)}}));
     EXPECT_FALSE(fs::exists(options));
 
     // The whole deep instance goes; the backup stays.
-    json gone = ipc.call("delete_instance", {{"instanceId", pack}}, timeout);
-    EXPECT_EQ(gone, (json{{"id", gone["id"]}, {"ok", nullptr}}));
+    expect_done(ipc.call("delete_instance", {{"instanceId", pack}}, timeout));
     EXPECT_FALSE(fs::exists(instance)) << listing(instance);
     EXPECT_TRUE(fs::exists(data / "backups" / pack / "saves" / world_name));
 

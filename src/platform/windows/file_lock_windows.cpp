@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/file_lock.hpp"
+#include "platform/windows/long_path.hpp"
 
 namespace quarn {
 
@@ -13,7 +14,7 @@ FileLock::~FileLock() { unlock(); }
 std::error_code FileLock::lock(const std::filesystem::path& path) {
     unlock();
     // Shared for reading, writing and deleting: the lock is the byte range, not the open.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
