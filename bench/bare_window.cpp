@@ -1,6 +1,8 @@
 // The reference for the window benchmark: the least a WebKitGTK program does to show a page, with the web view's
-// defaults. It shows a dark page with a line of text and a focused text field, under the title given as its
-// first argument.
+// defaults but for its background, which is the page's own dark one (as the launcher's is): the benchmark waits
+// for light text on the screen, and a default light window or white view would count as text before the page
+// has painted. It
+// shows a dark page with a line of text and a focused text field, under the title given as its first argument.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +24,13 @@ int main(int argc, char** argv) {
     gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "Bare WebKitGTK window");
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     GtkWidget* view = webkit_web_view_new();
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: rgb(10,10,15); }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    const GdkRGBA page_background{10 / 255.0, 10 / 255.0, 15 / 255.0, 1.0};
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &page_background);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");

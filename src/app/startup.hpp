@@ -15,7 +15,8 @@ namespace quarn {
 // drive the window. `extra_commands` are served beside the page's commands (the window tests' own build).
 [[noreturn]] void run_application(int argc, char** argv, std::span<const CommandRow> extra_commands = {});
 
-// Runs once, on the main thread, right after the window exists. Never fails.
+// Runs once, on the main thread, right after the window exists; its work goes to a task of its own, so the
+// page's first files are served meanwhile. Never fails.
 void on_app_setup(const AppHandle& app);
 
 // The body of the configuration thread: the configuration around the embedded page files.

@@ -12,6 +12,7 @@
 #include "app/startup.hpp"
 #include "launcher/launch/agent_jar.hpp"
 #include "lib/server_addresses.hpp"
+#include "lib/tasks.hpp"
 #include "platform/opener.hpp"
 
 namespace quarn {
@@ -66,8 +67,11 @@ bool handle_command(std::span<const CommandRow> extra, Request request) {
 
 AppConfig build_app_config() { return generate_context(embedded_page_files(), window_icon_png()); }
 
-// A missing or uncopyable agent is silent here: the launch reports it when it needs the jar.
-void on_app_setup(const AppHandle& app) { (void)ensure_agent_jar(app); }
+// A missing or uncopyable agent is silent here: the launch reports it when it needs the jar. The first start
+// copies it, which would hold up the page's first files on this thread.
+void on_app_setup(const AppHandle& app) {
+    spawn_task([app] { (void)ensure_agent_jar(app); });
+}
 
 void run_application(int argc, char** argv, std::span<const CommandRow> extra_commands) {
     ShellOptions options;
