@@ -41,6 +41,8 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
     std::vector<std::optional<std::size_t>> tickets;
     tickets.reserve(total);
     std::map<std::string, std::size_t> ticket_of_hash;
+    // Worked out once: a launch checks thousands of cached objects.
+    const fs::path objects_dir = assets_dir() / "objects";
     for (auto it = objects->begin(); it != objects->end(); ++it) {  // members in byte order of the asset names
         tickets.emplace_back();
         const std::string* hash = json_string_member(*it, "hash");
@@ -52,7 +54,7 @@ void fetch_asset_objects(const json& index, ProgressTracker& tracker) {
         FileCheck check;
         check.sha1 = lower_hex(*hash);  // the name is the digest
         check.size = json_size_member(*it, "size");
-        fs::path path = asset_object_path(*hash);
+        fs::path path = asset_object_path(objects_dir, *hash);
         if (cached_file_usable(path, check)) continue;
         tickets.back() = window.add(
             [url = asset_object_url(*hash), path = std::move(path), check, &tracker] {
@@ -91,8 +93,10 @@ std::optional<fs::path> asset_index_path(const std::string& index_id) {
 
 std::string asset_index_text(const json& index) { return index.dump(2, ' ', false, json::error_handler_t::replace); }
 
-fs::path asset_object_path(std::string_view hash) {
-    return assets_dir() / "objects" / std::string(hash.substr(0, 2)) / std::string(hash);
+fs::path asset_object_path(std::string_view hash) { return asset_object_path(assets_dir() / "objects", hash); }
+
+fs::path asset_object_path(const fs::path& objects_dir, std::string_view hash) {
+    return objects_dir / std::string(hash.substr(0, 2)) / std::string(hash);
 }
 
 std::string asset_object_url(std::string_view hash) {

@@ -28,6 +28,8 @@ std::optional<std::filesystem::path> asset_index_path(const std::string& index_i
 std::string asset_index_text(const json& index);
 
 std::filesystem::path asset_object_path(std::string_view hash);
+// The same below a given objects folder.
+std::filesystem::path asset_object_path(const std::filesystem::path& objects_dir, std::string_view hash);
 std::string asset_object_url(std::string_view hash);
 
 // Step 7: "Загрузка ассетов..." at 75 (indeterminate), the missing objects fetched through a transfer window,

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -189,6 +190,62 @@ bool place(int fd, int target) {
     fail_in_child(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
 }
 
+// The child of a process not tied to the launcher, through posix_spawn: the system's spawn shares the launcher's
+// memory until exec instead of copying its page tables, which a fork of a large launcher pays for on every
+// start. It does what become_child does, but for the tie. Answers the pid, or the errno value of what failed.
+struct Spawned {
+    pid_t pid = -1;
+    int error = 0;
+};
+Spawned spawn_child(const ProcessLauncher& settings, int out_write, int err_write,
+                    const std::vector<std::string>& candidates, char* const* argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (int e = posix_spawn_file_actions_init(&actions)) return {-1, e};
+    if (int e = posix_spawnattr_init(&attributes)) {
+        posix_spawn_file_actions_destroy(&actions);
+        return {-1, e};
+    }
+    int error = 0;
+    auto step = [&error](int result) {
+        if (error == 0) error = result;
+    };
+    // Signals start from their defaults and an empty mask, whatever the launcher's threads had set; own session.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    step(posix_spawnattr_setsigdefault(&attributes, &all));
+    step(posix_spawnattr_setsigmask(&attributes, &none));
+    step(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
+    if (settings.stdin_mode == StdinMode::null_device)
+        step(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0));
+    if (out_write >= 0) step(posix_spawn_file_actions_adddup2(&actions, out_write, 1));
+    if (err_write >= 0) step(posix_spawn_file_actions_adddup2(&actions, err_write, 2));
+    if (!settings.working_dir.empty())
+        step(posix_spawn_file_actions_addchdir_np(&actions, settings.working_dir.c_str()));
+    // Nothing of the launcher beyond the three streams: curl's sockets and the like carry no close-on-exec.
+    step(posix_spawn_file_actions_addclosefrom_np(&actions, 3));
+
+    Spawned spawned;
+    if (error != 0) {
+        spawned.error = error;
+    } else {
+        int last = ENOENT;
+        bool denied = false;
+        for (const auto& candidate : candidates) {
+            last = posix_spawn(&spawned.pid, candidate.c_str(), &actions, &attributes, argv, environ);
+            if (last == 0) break;
+            spawned.pid = -1;
+            if (last == EACCES) denied = true;
+            else if (last != ENOENT && last != ENOTDIR) break;
+        }
+        if (last != 0) spawned.error = denied && (last == ENOENT || last == ENOTDIR) ? EACCES : last;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
 }  // namespace
 
 StartOutcome ProcessLauncher::start() const {
@@ -221,6 +278,14 @@ StartOutcome ProcessLauncher::start() const {
     argv.push_back(nullptr);
     const auto candidates = program_candidates(resolved);
 
+    if (!ends_with_launcher) {
+        const Spawned spawned = spawn_child(*this, out.fd[1], err.fd[1], candidates, argv.data());
+        if (spawned.pid < 0) return fail(spawned.error);
+        outcome.process = std::make_unique<PosixChild>(spawned.pid, out.release_read(), err.release_read());
+        return outcome;
+    }
+
+    // The tie to the launcher (PR_SET_PDEATHSIG) needs a child of our own.
     FdPair report;
     if (::pipe2(report.fd, O_CLOEXEC) != 0) return fail(errno);
     const pid_t parent = ::getpid();
