@@ -142,6 +142,20 @@ bool place(int fd, int target) {
     return ::dup2(fd, target) == target;
 }
 
+// The program's candidates tried in turn: a missing one (or a missing folder) lets the next be tried, a refused
+// one too but the search then ends in "permission denied", and any other failure ends it at once.
+struct CandidateSearch {
+    int last = ENOENT;
+    bool denied = false;
+
+    bool goes_on_after(int error) {
+        last = error;
+        if (error == EACCES) denied = true;
+        return error == EACCES || error == ENOENT || error == ENOTDIR;
+    }
+    int failure() const { return denied && (last == ENOENT || last == ENOTDIR) ? EACCES : last; }
+};
+
 // Ends the child after a failure, telling the launcher its errno value.
 [[noreturn]] void fail_in_child(int report, int error) {
     while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
@@ -179,15 +193,12 @@ bool place(int fd, int target) {
     close_from(3, report - 1);
     close_from(report + 1, INT_MAX);
 
-    int error = ENOENT;
-    bool denied = false;
+    CandidateSearch search;
     for (const auto& candidate : candidates) {
         ::execve(candidate.c_str(), argv, environ);
-        error = errno;
-        if (error == EACCES) denied = true;
-        else if (error != ENOENT && error != ENOTDIR) break;
+        if (!search.goes_on_after(errno)) break;
     }
-    fail_in_child(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+    fail_in_child(report, search.failure());
 }
 
 // The child of a process not tied to the launcher, through posix_spawn: the system's spawn shares the launcher's
@@ -230,16 +241,14 @@ Spawned spawn_child(const ProcessLauncher& settings, int out_write, int err_writ
     if (error != 0) {
         spawned.error = error;
     } else {
-        int last = ENOENT;
-        bool denied = false;
+        CandidateSearch search;
         for (const auto& candidate : candidates) {
-            last = posix_spawn(&spawned.pid, candidate.c_str(), &actions, &attributes, argv, environ);
-            if (last == 0) break;
+            const int result = posix_spawn(&spawned.pid, candidate.c_str(), &actions, &attributes, argv, environ);
+            if (result == 0) break;
             spawned.pid = -1;
-            if (last == EACCES) denied = true;
-            else if (last != ENOENT && last != ENOTDIR) break;
+            if (!search.goes_on_after(result)) break;
         }
-        if (last != 0) spawned.error = denied && (last == ENOENT || last == ENOTDIR) ? EACCES : last;
+        if (spawned.pid < 0) spawned.error = search.failure();
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
