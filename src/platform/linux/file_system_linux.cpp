@@ -1,40 +1,48 @@
 #include "platform/file_system.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace quarn {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-EntryStatus status_from(const fs::path& path, const fs::file_status& status, const std::error_code& ec) {
+fs::file_type type_of(mode_t mode) {
+    if (S_ISREG(mode)) return fs::file_type::regular;
+    if (S_ISDIR(mode)) return fs::file_type::directory;
+    if (S_ISLNK(mode)) return fs::file_type::symlink;
+    if (S_ISBLK(mode)) return fs::file_type::block;
+    if (S_ISCHR(mode)) return fs::file_type::character;
+    if (S_ISFIFO(mode)) return fs::file_type::fifo;
+    if (S_ISSOCK(mode)) return fs::file_type::socket;
+    return fs::file_type::unknown;
+}
+
+// One system call for the type and the size: the caches check thousands of files per launch.
+EntryStatus status_of(const fs::path& path, bool follow_links) {
+    struct stat facts {};
     EntryStatus out;
-    out.type = status.type();
-    if (ec && out.type != fs::file_type::not_found) {
-        out.type = fs::file_type::none;
-        out.error = ec;
+    if ((follow_links ? ::stat(path.c_str(), &facts) : ::lstat(path.c_str(), &facts)) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            out.type = fs::file_type::not_found;
+        } else {
+            out.error = std::error_code(errno, std::generic_category());
+        }
         return out;
     }
-    if (out.type == fs::file_type::regular) {
-        std::error_code size_ec;
-        auto size = fs::file_size(path, size_ec);
-        if (!size_ec) out.size = size;
-    }
+    out.type = type_of(facts.st_mode);
+    if (out.type == fs::file_type::regular) out.size = static_cast<std::uintmax_t>(facts.st_size);
     return out;
 }
 
 }  // namespace
 
-EntryStatus entry_status(const fs::path& path) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    return status_from(path, status, ec);
-}
+EntryStatus entry_status(const fs::path& path) { return status_of(path, true); }
 
-EntryStatus own_entry_status(const fs::path& path) {
-    std::error_code ec;
-    auto status = fs::symlink_status(path, ec);
-    return status_from(path, status, ec);
-}
+EntryStatus own_entry_status(const fs::path& path) { return status_of(path, false); }
 
 std::error_code create_folders(const fs::path& path) {
     std::error_code ec;
