@@ -1,8 +1,10 @@
 #include "launcher/install/libraries.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -128,25 +130,34 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
     };
     auto first = served(1);
     test::write_file(libs / "g/a1/1/a1-1.jar", "fetched by an earlier launch");
-    const std::string later = "/mojang/g/a3/1/a3-1.jar";
+    // Each row has a later entry of its own: a request of an earlier row's later entry that the server logs only
+    // after that row has answered must not count in this one.
+    constexpr int kFirstLater = 10;
+    auto later_path = [](int index) { return fmt::format("/mojang/g/a{}/1/a{}-1.jar", index, index); };
+    std::set<std::string> later_paths;
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) later_paths.insert(later_path(kFirstLater + i));
+    int index = kFirstLater - 1;
     for (const auto& row : rows) {
         shell = std::make_shared<test::RecordingShell>();
         tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
-        const std::size_t before = server.requests().size(), later_before = server.request_count(later);
-        auto r = download_libraries({first, row.entry, served(3)}, kStepGameLibraries, *tracker);
+        const std::string later = later_path(++index);
+        const fs::path later_file = libs / fmt::format("g/a{}/1/a{}-1.jar", index, index);
+        const std::size_t before = server.requests().size();
+        auto r = download_libraries({first, row.entry, served(index)}, kStepGameLibraries, *tracker);
         ASSERT_FALSE(r) << row.why;
         EXPECT_EQ(r.error().text, "Library not found: " + library_name(row.entry)) << row.why;
         // The later entry's jar may be fetched alongside a failing download, never after an entry without a path.
-        const std::size_t later_requests = server.request_count(later) - later_before;
-        EXPECT_EQ(server.requests().size() - before - later_requests, row.requests) << row.why;
+        const auto logged = server.requests();
+        const auto for_failing = std::count_if(logged.begin() + static_cast<std::ptrdiff_t>(before), logged.end(),
+                                               [&](const auto& q) { return !later_paths.contains(q.path); });
+        EXPECT_EQ(static_cast<std::size_t>(for_failing), row.requests) << row.why;
         EXPECT_EQ(tracker->steps()[3].status, StepStatus::active) << row.why;
         EXPECT_TRUE(shell->events().empty()) << row.why;
         EXPECT_TRUE(fs::exists(libs / "g/a1/1/a1-1.jar")) << row.why;
         if (row.requests == 0) {
-            EXPECT_EQ(later_requests, 0u) << row.why;
-            EXPECT_FALSE(fs::exists(libs / "g/a3/1/a3-1.jar")) << row.why;
+            EXPECT_EQ(server.request_count(later), 0u) << row.why;
+            EXPECT_FALSE(fs::exists(later_file)) << row.why;
         }
-        fs::remove(libs / "g/a3/1/a3-1.jar");
     }
     EXPECT_FALSE(fs::exists(data.path() / ".quarn_launcher/cache/art"));
 }
