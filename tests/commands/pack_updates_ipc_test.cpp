@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include <fmt/format.h>
 
