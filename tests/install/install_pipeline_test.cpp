@@ -328,6 +328,27 @@ TEST_F(LoopbackPipeline, InstallerFailuresEndTheLaunchWithTheirTexts) {
     }
 }
 
+// The asset index is fetched while the installer runs; when the installer fails, a silent index host must not
+// hold the answer back for its time limit.
+TEST_F(LoopbackPipeline, AFailedInstallerAnswersAtOnceThoughTheIndexHostIsSilent) {
+    test::LoopbackServer silent;
+    silent.serve_fault("GET", "/index.json", test::Fault::blackhole, "{}");
+    silent.start();
+    auto document = mirror.version_document();
+    document["assetIndex"]["url"] = silent.url("/index.json");
+    mirror.set_version_document(document);
+    test::FakeInstaller installer;
+    installer.exit_code = 1;
+    mirror.set_installer(installer);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto failed = install_game_version(request());
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "Forge installer exited code Some(1)\n");
+    EXPECT_LT(took, std::chrono::seconds(10));  // the index request alone would wait 30 s
+}
+
 TEST_F(LoopbackPipeline, AForgeVersionThatIsNotPlainNeverReachesAPathAddressOrProcess) {
     for (const char* bad : {"../../evil", "47/2", "", ".."}) {
         auto req = request();

@@ -7,8 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "launcher/install/downloads.hpp"
 #include "launcher/progress/progress_tracker.hpp"
+#include "lib/http_client.hpp"
 #include "lib/json_read.hpp"
 
 namespace quarn {
@@ -32,9 +36,47 @@ std::filesystem::path asset_object_path(std::string_view hash);
 std::filesystem::path asset_object_path(const std::filesystem::path& objects_dir, std::string_view hash);
 std::string asset_object_url(std::string_view hash);
 
+// What the asset step works from: the fetched index (none: its fetch failed), its text as written back, and
+// for each entry (in byte order of the names) the object it needs, with whether the cache holds it already.
+struct AssetPlan {
+    struct Object {
+        std::string url;
+        std::filesystem::path path;
+        FileCheck check;
+        bool cached = false;
+    };
+    std::optional<json> index;
+    std::string text;
+    std::vector<Object> objects;                           // one per distinct hash
+    std::vector<std::optional<std::size_t>> entry_object;  // none: an entry without a usable hash
+};
+
+// Fetches the index and checks the cache for each object; a raised cancellation answers an empty plan.
+AssetPlan plan_assets(const std::string& index_url, const Cancellation* cancellation = nullptr);
+
+// The plan worked out ahead on a thread of its own, with the connection pool of the thread that made it: a
+// launch has it done while the Forge installer runs. Sends nothing when the document names no index.
+class AssetsAhead {
+public:
+    explicit AssetsAhead(const json& version_document);
+    // A plan nobody took is cancelled (its request in flight ends at once) and waited for.
+    ~AssetsAhead();
+    AssetsAhead(const AssetsAhead&) = delete;
+    AssetsAhead& operator=(const AssetsAhead&) = delete;
+
+    // Waits for the plan.
+    AssetPlan take();
+
+private:
+    Cancellation cancellation_;
+    AssetPlan plan_;
+    std::thread thread_;
+};
+
 // Step 7: "Загрузка ассетов..." at 75 (indeterminate), the missing objects fetched through a transfer window,
 // "Ассеты: {done}/{total}" once every entry of each ten has ended (75 to 95), then "done" and "Загрузка
-// завершена" at 96. Answers the asset index id.
-std::string install_assets(const json& version_document, const std::string& game_version, ProgressTracker& tracker);
+// завершена" at 96. Answers the asset index id. With `ahead`, the index and the cache checks are its plan.
+std::string install_assets(const json& version_document, const std::string& game_version, ProgressTracker& tracker,
+                           AssetsAhead* ahead = nullptr);
 
 }  // namespace quarn

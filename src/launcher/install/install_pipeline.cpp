@@ -64,6 +64,8 @@ Result<InstalledGame> install_game_version(const InstallRequest& request, const 
     auto game_paths = download_libraries(game_libraries, kStepGameLibraries, tracker);
     if (!game_paths) return std::move(game_paths).error();
 
+    // The asset index and what the cache holds of it are worked out while the Forge installer runs.
+    AssetsAhead assets_ahead(*document);
     auto installed = run_forge_installer(tracker, request.minecraft_version, request.forge_version, request.java_path,
                                          kStepForgeInstaller, platform, services.run_installer);
     if (!installed) return installed.error();
@@ -76,7 +78,7 @@ Result<InstalledGame> install_game_version(const InstallRequest& request, const 
 
     install_natives(game_libraries, forge_libraries, request.minecraft_version, tracker, platform,
                     services.extract_zip);
-    std::string asset_index = install_assets(*document, request.minecraft_version, tracker);
+    std::string asset_index = install_assets(*document, request.minecraft_version, tracker, &assets_ahead);
 
     InstalledGame game;
     game.minecraft_version = request.minecraft_version;
