@@ -2,14 +2,15 @@
 // `curl --parallel --parallel-max 10`, printing both times, both CPU times (user + system) and the requests
 // each side made, with the ratios (ours / curl's), from one run:
 //   1. a cold install: the Java runtime, the game's and Forge's libraries and the asset objects, at the sizes
-//      of the real 1.20.1 documents, the real 1.12 asset index and a real runtime file manifest;
+//      of the real 1.20.1 documents, the real 1.12 asset index and a real runtime file manifest; then the CPU
+//      of the SHA-1 of those bytes alone, which the launcher checks and curl does not;
 //   2. the asset stage alone on N small objects;
 //   3. a cached second launch over those N objects: the whole launch_minecraft up to the game's start, against
 //      what it cannot avoid (its three requests, made by curl, and the Forge installer run on its own).
 // Rounds 1 and 2 run with no delay and with D ms each way through a delaying relay; each figure is the median of
-// R interleaved runs. Our side of rounds 1 and 2 runs in a fresh process, so its CPU time is the launcher's
-// alone, not the mirror's; it counts the timed work only, as curl's counts its own run (neither side's clean-up
-// of the files it wrote).
+// R interleaved runs. Our side of every round runs in a fresh process, so its time and CPU are the launcher's
+// alone, not the mirror's (a process holding the mirror's heap pays for it in every fork and allocation); it
+// counts the timed work only, as curl's counts its own run (neither side's clean-up of the files it wrote).
 //
 //   quarn_install_bench [--objects 3000] [--size 1024] [--delay-ms 20] [--runs 3]
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +47,7 @@
 #include "lib/http_client.hpp"
 #include "lib/instance_dirs.hpp"
 #include "platform/process.hpp"
+#include "platform/sha1.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -172,43 +175,117 @@ Run run_ours(const OursJob& job) {
                            seconds - java - libraries)};
 }
 
+// The player of the cached launch rounds.
+LaunchParams cached_launch_params(const std::string& java) {
+    LaunchParams params;
+    params.instance_id = "pack";
+    params.java_path = java;
+    params.username = "Steve";
+    params.access_token = "token-0123456789";
+    params.uuid = "0f0e0d0c-0b0a-0908-0706-050403020100";
+    return params;
+}
+
+// One launch_minecraft of the pack, from its parameters to the game's start (the stand-in game is killed then:
+// it is not what is measured). A failed launch answers no time.
+Run launch_once(const nlohmann::json& job) {
+    std::vector<std::unique_ptr<test::ScopedEnv>> env;
+    for (const auto& [name, value] : job["env"].items())
+        env.push_back(std::make_unique<test::ScopedEnv>(name.c_str(), value.get<std::string>().c_str()));
+    auto app = std::make_shared<DroppingShell>(job["resources"].get<std::string>());
+    const auto start = Clock::now();
+    const double cpu_start = cpu_seconds(RUSAGE_SELF);
+    auto pid = run_launch(app, cached_launch_params(job["java"]));
+    const double seconds = seconds_since(start), cpu = cpu_seconds(RUSAGE_SELF) - cpu_start;
+    if (!pid) {
+        std::fprintf(stderr, "the launch failed: %s\n", pid.error().text.c_str());
+        return Run{};
+    }
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    return Run{seconds, cpu, 0, 0, ""};
+}
+
 // The child's side of run_in_fresh_process: reads the job, runs it, prints what it measured.
 int ours_child_main(const char* job_file) {
     const auto job_json = nlohmann::json::parse(test::read_file(job_file));
+    if (job_json["round"] == "launch") {
+        // A launcher that stays, as the player's does between two launches: one launch per line read.
+        for (std::string line; std::getline(std::cin, line);) {
+            const Run run = launch_once(job_json);
+            std::printf("%f\n", run.seconds);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     OursJob job{job_json["round"], job_json["env"], job_json["version"], job_json["forge"]};
     const Run run = run_ours(job);
     std::printf("%f %f %zu\n%s", run.seconds, run.cpu, run.files, run.split.c_str());
     return 0;
 }
 
-// Runs our side in a fresh process of this program (not a fork of it: the child of a fork pays copy-on-write
-// faults on the mirror's heap, which the launcher never pays) and answers what it measured.
-Run run_in_fresh_process(const std::string& round, const test::GameMirror& mirror) {
-    test::TempDir scratch;
-    const fs::path job_file = scratch / "job.json";
-    test::write_file(job_file, nlohmann::json{{"round", round},
-                                              {"env", mirror.host_env()},
-                                              {"version", mirror.version_document()},
-                                              {"forge", mirror.forge_document()}}
-                                   .dump());
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipe_fds[1], STDOUT_FILENO);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        ::execl("/proc/self/exe", "quarn_install_bench", "--ours", job_file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+// A fresh process of this program running our side of a round (not a fork of this one: the child of a fork
+// pays copy-on-write faults on the mirror's heap, which the launcher never pays), fed lines on its input and
+// answering on its output.
+class OursProcess {
+public:
+    explicit OursProcess(const nlohmann::json& job) {
+        test::write_file(job_file_, job.dump());
+        int to_child[2], from_child[2];
+        if (::pipe(to_child) != 0) return;
+        if (::pipe(from_child) != 0) {
+            ::close(to_child[0]);
+            ::close(to_child[1]);
+            return;
+        }
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(to_child[0], STDIN_FILENO);
+            ::dup2(from_child[1], STDOUT_FILENO);
+            for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+            ::execl("/proc/self/exe", "quarn_install_bench", "--ours", job_file_.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        to_ = to_child[1];
+        from_ = ::fdopen(from_child[0], "r");
     }
-    ::close(pipe_fds[1]);
+    ~OursProcess() {
+        end_input();
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    OursProcess(const OursProcess&) = delete;
+    OursProcess& operator=(const OursProcess&) = delete;
+
+    bool send_line(const std::string& line) {
+        const std::string text = line + "\n";
+        return to_ >= 0 && ::write(to_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    void end_input() {
+        if (to_ >= 0) ::close(to_);
+        to_ = -1;
+    }
+    std::FILE* output() { return from_; }
+
+private:
+    test::TempDir scratch_;
+    fs::path job_file_ = scratch_ / "job.json";
+    pid_t pid_ = -1;
+    int to_ = -1;
+    std::FILE* from_ = nullptr;
+};
+
+// Runs our side of a round once and answers what it measured.
+Run run_in_fresh_process(const nlohmann::json& job) {
+    OursProcess ours(job);
+    ours.end_input();
+    Run run;
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    Run run;
+    if (std::FILE* out = ours.output())
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
     std::size_t line_end = text.find('\n');
     if (line_end == std::string::npos || std::sscanf(text.c_str(), "%lf %lf %zu", &run.seconds, &run.cpu, &run.files) != 3) {
         std::fprintf(stderr, "our run failed\n");
@@ -255,8 +332,9 @@ void print_row(const char* link, const Figures& f) {
 
 // Compares our run (from a fresh data folder, timing itself) with curl fetching the paths, first with the mirror
 // served directly, then through a relay with the delay.
-void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, const std::vector<std::string>& paths,
-                          const std::string& round) {
+std::vector<Figures> compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs,
+                                          const std::vector<std::string>& paths, const std::string& round) {
+    std::vector<Figures> figures;
     for (int delay : {0, delay_ms}) {
         std::unique_ptr<bench::DelayRelay> relay;
         if (delay > 0) {
@@ -266,12 +344,19 @@ void compare_on_each_link(test::GameMirror& mirror, int delay_ms, int runs, cons
         const std::string base = relay ? relay->base_url() : mirror.base_url();
         auto f = compare(
             runs, mirror,
-            [&] { return run_in_fresh_process(round, mirror); },
+            [&] {
+                return run_in_fresh_process({{"round", round},
+                                             {"env", mirror.host_env()},
+                                             {"version", mirror.version_document()},
+                                             {"forge", mirror.forge_document()}});
+            },
             [&] { return curl_fetch(base, paths); });
         print_row(delay == 0 ? "no delay" : fmt::format("{} ms each way", delay).c_str(), f);
+        figures.push_back(f);
         mirror.advertise_base("");
         if (delay_ms <= 0) break;
     }
+    return figures;
 }
 
 void cold_install(int delay_ms, int runs) {
@@ -290,7 +375,21 @@ void cold_install(int delay_ms, int runs) {
     std::printf("cold install: %zu files, %.1f MB (%zu Java runtime files, %zu libraries, %zu asset objects), median of %d:\n",
                 paths.size(), bytes / 1e6, runtime, libraries, objects.size(), runs);
 
-    compare_on_each_link(mirror, delay_ms, runs, paths, "cold");
+    const auto figures = compare_on_each_link(mirror, delay_ms, runs, paths, "cold");
+
+    // What curl leaves out: the launcher checks the SHA-1 of every byte it keeps.
+    double sha1_cpu = 0;
+    for (const auto& path : paths) {
+        const std::string bytes_of_path = mirror.bytes(path);  // the copy is not what is measured
+        const double cpu_start = cpu_seconds(RUSAGE_THREAD);
+        Sha1 sha;
+        sha.update(bytes_of_path);
+        (void)sha.hex_digest();
+        sha1_cpu += cpu_seconds(RUSAGE_THREAD) - cpu_start;
+    }
+    std::printf("  SHA-1 of the same bytes alone: %.3f s of CPU; CPU quarn / (curl + that):", sha1_cpu);
+    for (const auto& f : figures) std::printf(" %.2f", f.ours.cpu / (f.curl.cpu + sha1_cpu));
+    std::printf("\n");
 }
 
 void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) {
@@ -300,7 +399,7 @@ void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) 
     test::GameMirror mirror(options);
     const auto paths = mirror.asset_object_paths();
     std::printf("asset stage alone: %zu objects of %zu bytes, median of %d:\n", objects, size, runs);
-    compare_on_each_link(mirror, delay_ms, runs, paths, "assets");
+    (void)compare_on_each_link(mirror, delay_ms, runs, paths, "assets");
 }
 
 // A second launch of an installed pack whose files are all cached: launch_minecraft from its parameters to the
@@ -313,28 +412,24 @@ void cached_launch(std::size_t objects, int runs) {
     LauncherSide side(mirror.host_env());
     test::TempDir resources;
     fs::copy_file(test::fake_agent_jar(), resources / "Tolm-2.6.3.jar");
-    auto app = std::make_shared<DroppingShell>(resources.path());
     const fs::path instance = instance_dir("pack");
     test::write_file(instance / "mmc-pack.json",
                      R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
                      R"({"uid":"net.minecraftforge","version":"47.2.0"}],"formatVersion":1})");
     fs::create_directories(instance / "minecraft");
-    LaunchParams params;
-    params.instance_id = "pack";
-    params.java_path = test::jdk_java().string();
-    params.username = "Steve";
-    params.access_token = "token-0123456789";
-    params.uuid = "0f0e0d0c-0b0a-0908-0706-050403020100";
-
+    const LaunchParams params = cached_launch_params(test::jdk_java().string());
+    // The launches run in a launcher process of their own that lives through all of them, as the player's
+    // does, not in this one with the mirror's heap.
+    auto job_env = mirror.host_env();
+    job_env["APPDATA"] = side.data.path().string();
+    const nlohmann::json job{{"round", "launch"}, {"env", job_env}, {"resources", resources.path().string()},
+                             {"java", *params.java_path}};
+    OursProcess launcher(job);
     auto launch = [&]() -> std::optional<double> {
-        const auto start = Clock::now();
-        auto pid = run_launch(app, params);
-        const double seconds = seconds_since(start);
-        if (!pid) {
-            std::fprintf(stderr, "the launch failed: %s\n", pid.error().text.c_str());
+        double seconds = 0;
+        if (!launcher.send_line("launch") || !launcher.output() || std::fscanf(launcher.output(), "%lf", &seconds) != 1 ||
+            seconds <= 0)
             return std::nullopt;
-        }
-        ::kill(static_cast<pid_t>(*pid), SIGKILL);  // the stand-in game is not what is measured
         return seconds;
     };
     if (!launch()) return;  // the first launch installs everything
