@@ -187,22 +187,21 @@ LaunchParams cached_launch_params(const std::string& java) {
 }
 
 // One launch_minecraft of the pack, from its parameters to the game's start (the stand-in game is killed then:
-// it is not what is measured). A failed launch answers no time.
-Run launch_once(const nlohmann::json& job) {
+// it is not what is measured), in seconds; a failed launch answers 0.
+double launch_once(const nlohmann::json& job) {
     std::vector<std::unique_ptr<test::ScopedEnv>> env;
     for (const auto& [name, value] : job["env"].items())
         env.push_back(std::make_unique<test::ScopedEnv>(name.c_str(), value.get<std::string>().c_str()));
     auto app = std::make_shared<DroppingShell>(job["resources"].get<std::string>());
     const auto start = Clock::now();
-    const double cpu_start = cpu_seconds(RUSAGE_SELF);
     auto pid = run_launch(app, cached_launch_params(job["java"]));
-    const double seconds = seconds_since(start), cpu = cpu_seconds(RUSAGE_SELF) - cpu_start;
+    const double seconds = seconds_since(start);
     if (!pid) {
         std::fprintf(stderr, "the launch failed: %s\n", pid.error().text.c_str());
-        return Run{};
+        return 0;
     }
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
-    return Run{seconds, cpu, 0, 0, ""};
+    return seconds;
 }
 
 // The child's side of run_in_fresh_process: reads the job, runs it, prints what it measured.
@@ -211,8 +210,7 @@ int ours_child_main(const char* job_file) {
     if (job_json["round"] == "launch") {
         // A launcher that stays, as the player's does between two launches: one launch per line read.
         for (std::string line; std::getline(std::cin, line);) {
-            const Run run = launch_once(job_json);
-            std::printf("%f\n", run.seconds);
+            std::printf("%f\n", launch_once(job_json));
             std::fflush(stdout);
         }
         return 0;
