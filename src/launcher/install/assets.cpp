@@ -118,7 +118,7 @@ AssetPlan plan_assets(const std::string& index_url, const Cancellation* cancella
             plan.objects.push_back(std::move(object));
         }
     }
-    plan.index = std::move(*index);
+    plan.fetched = true;
     return plan;
 }
 
@@ -152,7 +152,7 @@ std::string install_assets(const json& version_document, const std::string& game
         tracker.set_status(kStepAssets, StepStatus::active);
         tracker.emit(kLoadingAssets, kLaunchSteps[kStepAssets].from, true);
         const AssetPlan plan = ahead ? ahead->take() : plan_assets(*url);
-        if (plan.index) {
+        if (plan.fetched) {
             if (auto path = asset_index_path(index_id)) {
                 ensure_dir(path->parent_path());
                 (void)write_file_atomically(*path, plan.text);

@@ -36,8 +36,8 @@ std::filesystem::path asset_object_path(std::string_view hash);
 std::filesystem::path asset_object_path(const std::filesystem::path& objects_dir, std::string_view hash);
 std::string asset_object_url(std::string_view hash);
 
-// What the asset step works from: the fetched index (none: its fetch failed), its text as written back, and
-// for each entry (in byte order of the names) the object it needs, with whether the cache holds it already.
+// What the asset step works from: whether the index arrived, its text as written back, and for each entry (in
+// byte order of the names) the object it needs, with whether the cache holds it already.
 struct AssetPlan {
     struct Object {
         std::string url;
@@ -45,7 +45,7 @@ struct AssetPlan {
         FileCheck check;
         bool cached = false;
     };
-    std::optional<json> index;
+    bool fetched = false;
     std::string text;
     std::vector<Object> objects;                           // one per distinct hash
     std::vector<std::optional<std::size_t>> entry_object;  // none: an entry without a usable hash
