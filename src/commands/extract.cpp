@@ -31,11 +31,14 @@ Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
     // A mark of a backup owed beside an instance that stands whole is stale: dropped before the instance
     // reads unfinished.
     if (auto owed = backup_owed(instance_id); !owed) return failed(owed.error().text);
-    auto target = instance_dir(instance_id);
-    create_folders(target);  // a failure shows at the first write
     // Until every entry is in place and what is owed is back, the instance is not installed, also after a
     // kill or a full disk.
     if (auto err = set_marker(unfinished_instance_marker(instance_id))) return failed(os_error_text(err));
+    // A delete cut short is finished first: the old version's mods must not stay beside the new ones.
+    if (instance_removal_cut_short(instance_id))
+        if (auto err = remove_instance_folder(instance_id)) return failed(os_error_text(err));
+    auto target = instance_dir(instance_id);
+    create_folders(target);  // a failure shows at the first write
     if (auto done = extract_zip_to(*archive, target); !done) return failed(done.error().text);
     if (auto done = complete_extraction(instance_id); !done) return failed(done.error().text);
     remove_file(*archive);

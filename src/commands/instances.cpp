@@ -119,8 +119,8 @@ Result<void> delete_instance(std::string instance_id) {
         if (auto err = set_marker(unfinished)) return make_error(os_error_text(err));
     if (auto err = owe_current_backup(instance_id)) return make_error(os_error_text(err));
     if (!present) return {};
-    // Links inside are removed as links, their targets left alone; read-only entries go too.
-    if (auto err = remove_tree(folder)) return make_error(os_error_text(err));
+    // Read-only entries go too.
+    if (auto err = remove_instance_folder(instance_id)) return make_error(os_error_text(err));
     clear_marker(unfinished);  // a missing folder is not installed either way
     return {};
 }

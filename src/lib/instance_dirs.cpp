@@ -3,6 +3,7 @@
 #include "lib/data_dir.hpp"
 #include "lib/marker_file.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
@@ -34,5 +35,19 @@ bool instance_installed(std::string_view id) {
     if (list_folder(instance_dir(id), entries)) return false;
     return !entries.empty() && !instance_unfinished(id);
 }
+
+namespace {
+std::filesystem::path removal_marker(std::string_view id) {
+    return launcher_data_dir() / "instances-removing" / path_from_text(id);
+}
+}  // namespace
+
+std::error_code remove_instance_folder(std::string_view id) {
+    if (auto err = set_marker(removal_marker(id))) return err;
+    if (auto err = remove_tree(instance_dir(id))) return err;
+    return clear_marker(removal_marker(id));
+}
+
+bool instance_removal_cut_short(std::string_view id) { return has_marker(removal_marker(id)); }
 
 }  // namespace quarn

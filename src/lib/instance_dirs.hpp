@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace quarn {
 
@@ -27,5 +28,12 @@ bool instance_unfinished(std::string_view id);
 
 // The instance folder can be listed, holds at least one item, and is not unfinished.
 bool instance_installed(std::string_view id);
+
+// Removes the instance folder with everything in it (links inside as links, their targets untouched), and
+// records the removal ("instances-removing") until the folder is gone. The system's error on failure, what
+// was removed staying removed.
+std::error_code remove_instance_folder(std::string_view id);
+// Whether a removal of the instance folder was cut short (by a kill or a failure) and not finished since.
+bool instance_removal_cut_short(std::string_view id);
 
 }  // namespace quarn

@@ -1,6 +1,7 @@
 // An update of a pack holding a player's worlds, driven through quarn-ipc in the page's own command order,
-// with a fault at each step: the archive server failing, the backend killed, the disk full. After each, the
-// launcher is started again and the flow the page then offers is run; every player file must be back.
+// with a fault at each step: the archive server failing, the backend killed, the disk full. After each the
+// player goes on (plays and changes files where the pack is still installed), the launcher is started again
+// or not, and the flow the page then offers is run; every file the player had must then be there.
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -30,7 +31,7 @@ using test::write_file;
 using Files = std::map<std::string, std::string>;
 
 constexpr int kRegionFiles = 2000;
-constexpr std::size_t kHdBytes = 32u << 20;
+constexpr std::size_t kHdBytes = 8u << 20;
 const std::string kHdEntry = "minecraft/resourcepacks/Quarn-HD.zip";
 
 // What the player made: many small region files, so that every step takes long enough to be cut.
@@ -64,14 +65,6 @@ std::size_t count_in(const fs::path& folder, const std::function<bool(const fs::
     return n;
 }
 
-bool is_retryable_extraction_failure(const std::string& text) {
-    auto lower = text;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* word : {"extract", "zip", "header", "end", "архив"})
-        if (lower.find(word) != std::string::npos) return true;
-    return false;
-}
-
 // The data folder on a small tmpfs of its own, where the test may mount one.
 class SmallDisk {
 public:
@@ -100,8 +93,13 @@ private:
 };
 
 enum class Kind { automatic, selective, clean };
-enum class Fault { status_503, cut_body, kill, full_disk };
-enum class NextFlow { install, automatic, clean };
+enum class Fault { status_503, status_404, cut_body, kill, full_disk };
+// Where the fault strikes. The extraction restores an owed backup before it answers: `restore` is that part.
+enum class Point { download, backup, removal, extraction, restore };
+// What the player runs next; `again` is "ОШИБКА", the failed update once more.
+enum class Next { install, reinstall, automatic, selective, clean, again };
+
+const std::vector<std::string> kSelectedItems = {"saves", "options.txt"};
 
 // The pack server: version 2 of the pack, failing on demand.
 struct PackServer {
@@ -119,8 +117,8 @@ struct PackServer {
         };
         archive = read_file(test::make_zip(scratch / "pack-2.zip", entries));
         http.get("/pack.zip", [this](const httplib::Request&, httplib::Response& res) {
-            if (failing && fault == Fault::status_503) {
-                res.status = 503;
+            if (failing && (fault == Fault::status_503 || fault == Fault::status_404)) {
+                res.status = fault == Fault::status_503 ? 503 : 404;
                 return;
             }
             bool cut = failing && fault == Fault::cut_body;
@@ -135,15 +133,20 @@ struct PackServer {
     }
 };
 
-// The page's flows, command by command; `at` sees each command as it is sent and may end the backend there.
+// The page's flows, command by command.
 struct PageFlows {
     test::IpcClient& ipc;
     std::string url;
-    std::function<bool(const std::string& cmd, int id)> at;
+    std::function<void(const std::string& cmd)> before;       // sees each command before it is sent
+    std::function<bool(const std::string& cmd, int id)> at;  // sees it as it is sent; may end the backend
     bool killed = false;
+    std::string archive;
+    std::string last;  // the last command sent
 
     // The failure's text, none on success.
     std::optional<std::string> step(const std::string& cmd, const json& args, json* ok = nullptr) {
+        if (before) before(cmd);
+        last = cmd;
         int id = ipc.send(cmd, args);
         if (at && at(cmd, id)) {
             killed = true;
@@ -155,34 +158,68 @@ struct PageFlows {
         return std::nullopt;
     }
 
-    std::optional<std::string> download_and_extract() {
+    std::optional<std::string> download() {
         json dir;
         if (auto failed = step("get_launcher_dir", json::object(), &dir)) return failed;
-        std::string archive = dir.get<std::string>() + "\\temp\\pack.zip";
+        archive = dir.get<std::string>() + "\\temp\\pack.zip";
+        return step("download_file", {{"url", url}, {"destPath", archive}});
+    }
+
+    // A damaged archive is downloaded again, at most four downloads in all; a full disk and an archive the
+    // guard refuses end the flow at once.
+    std::optional<std::string> extract() {
         for (int counter = 3;; --counter) {
-            if (counter < 0) return "Не удалось скачать и распаковать сборку после повторных попыток";
-            json zip_path;
-            if (auto failed = step("download_file", {{"url", url}, {"destPath", archive}}, &zip_path)) return failed;
-            auto extracted = step("extract_zip", {{"zipPath", zip_path}, {"instanceId", "pack"}});
+            auto extracted = step("extract_zip", {{"zipPath", archive}, {"instanceId", "pack"}});
             if (!extracted || killed || !is_retryable_extraction_failure(*extracted)) return extracted;
+            if (counter == 0) return "Не удалось скачать и распаковать сборку после повторных попыток";
             if (auto failed = step("delete_file", {{"path", archive}})) return failed;
+            if (auto failed = download()) return failed;
         }
     }
 
     std::optional<std::string> install() {
-        if (auto failed = download_and_extract()) return failed;
+        if (auto failed = download()) return failed;
+        if (auto failed = extract()) return failed;
         return step("set_installed_version", {{"instanceId", "pack"}, {"version", "2"}});
     }
 
+    std::optional<std::string> reinstall() {
+        step("delete_instance", {{"instanceId", "pack"}});  // its failure is ignored
+        return install();
+    }
+
+    // The new archive comes whole before anything of the pack is touched; the extraction restores the backup.
     std::optional<std::string> update(Kind kind) {
+        if (auto failed = download()) return failed;
         std::optional<std::string> failed;
         if (kind == Kind::automatic) failed = step("backup_instance", {{"instanceId", "pack"}});
-        if (kind == Kind::selective) failed = step("backup_selected", {{"instanceId", "pack"}, {"items", {"saves", "options.txt"}}});
+        if (kind == Kind::selective) failed = step("backup_selected", {{"instanceId", "pack"}, {"items", kSelectedItems}});
         if (failed) return failed;
         if ((failed = step("delete_instance", {{"instanceId", "pack"}}))) return failed;
-        if ((failed = download_and_extract())) return failed;
-        if (kind != Kind::clean && (failed = step("restore_backup", {{"instanceId", "pack"}}))) return failed;
+        if ((failed = extract())) return failed;
         return step("set_installed_version", {{"instanceId", "pack"}, {"version", "2"}});
+    }
+
+    std::optional<std::string> run(Next next, Kind failed_kind) {
+        switch (next) {
+            case Next::install: return install();
+            case Next::reinstall: return reinstall();
+            case Next::automatic: return update(Kind::automatic);
+            case Next::selective: return update(Kind::selective);
+            case Next::clean: return update(Kind::clean);
+            case Next::again: return update(failed_kind);
+        }
+        return "no such flow";
+    }
+
+    static bool is_retryable_extraction_failure(const std::string& text) {
+        if (text.find("No space left on device") != std::string::npos || text.find("unsafe zip entry path") != std::string::npos)
+            return false;
+        auto lower = text;
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* word : {"extract", "zip", "header", "end", "архив"})
+            if (lower.find(word) != std::string::npos) return true;
+        return false;
     }
 };
 
@@ -190,11 +227,25 @@ struct Row {
     const char* why;
     Kind kind;
     Fault fault;
-    const char* step;           // the command during which the fault strikes
-    NextFlow next;              // what the page offers after the restart
-    bool extraction_cut;        // an extraction began and did not complete
+    Point point;
+    bool restart;               // the launcher is started again before the next flow
+    Next next;
     const char* error = nullptr;  // the failure the page shows, where it is fixed
+
+    // A failed download or backup has touched nothing of the pack.
+    bool still_installed() const { return point == Point::download || point == Point::backup; }
 };
+
+// The files the player keeps through an update of that kind.
+Files kept_by(Kind kind, Files files) {
+    if (kind == Kind::clean) return {};
+    if (kind == Kind::selective)
+        std::erase_if(files, [](const auto& file) {
+            return std::none_of(kSelectedItems.begin(), kSelectedItems.end(),
+                                [&](const std::string& item) { return file.first == item || file.first.starts_with(item + "/"); });
+        });
+    return files;
+}
 
 class PackUpdateFaults : public ::testing::TestWithParam<Row> {
 protected:
@@ -214,15 +265,29 @@ protected:
         write_file(data / "instances_meta.json", R"({"pack":"1"})");
     }
 
-    // The files the update was asked to keep.
-    static Files kept_files(Kind kind) {
-        Files files = player_files();
-        if (kind == Kind::selective) files.erase("screenshots/first.png");
-        return files;
+    // What the player changes while they play on.
+    static const Files& played_on() {
+        static const Files changes = {{"options.txt", "fov:100"},
+                                      {"saves/World/region/r.after.0.mca", "after"},
+                                      {"screenshots/after.png", "after"}};
+        return changes;
+    }
+
+    // The free room left as the step begins, so the disk fills during it: less than the archive, a part
+    // of the backup, less than the new version's large entry, the new version but a part of the restore.
+    static std::size_t free_kib_at(Point point) {
+        switch (point) {
+            case Point::download: return 0;
+            case Point::backup: return 2560;
+            case Point::extraction: return 1024;
+            case Point::restore: return kHdBytes / 1024 + 2048;
+            case Point::removal: break;
+        }
+        return 0;
     }
 };
 
-TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
+TEST_P(PackUpdateFaults, EveryPlayerFileIsThereAfterTheNextFlow) {
     const Row& row = GetParam();
     std::optional<SmallDisk> disk;
     if (row.fault == Fault::full_disk) {
@@ -231,32 +296,44 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
         disk->resize("160m");
     }
     install_version_one();
-    if (disk) {
-        // Room for a part of the backup; or, at the extraction, for the backup but not for the new version's
-        // large entry.
-        disk->leave_free(std::string(row.step) == "backup_instance" ? 2460 : 26 * 1024);
-    }
     PackServer server(dir.path());
     server.fault = row.fault;
     server.failing = true;
 
+    std::optional<test::IpcClient> ipc(std::in_place, env);
     {
-        test::IpcClient ipc(env);
-        PageFlows flows{ipc, server.http.url("/pack.zip")};
+        PageFlows flows{*ipc, server.http.url("/pack.zip")};
         bool answered_before_kill = false;
         // The backend dies once the step has visibly begun on disk.
         auto part_file = [](const fs::path& p) { return p.extension() == ".part"; };
-        std::map<std::string, std::function<bool()>> begun = {
-            {"backup_instance", [&] { return fs::exists(data / "backups-staging" / "pack" / "saves"); }},
-            {"delete_instance", [&] { return count_in(game / "saves" / "World" / "region", [](auto&) { return true; }) < kRegionFiles; }},
-            {"extract_zip", [&] { return count_in(instance, part_file) + count_in(game, part_file) + count_in(game / "mods", part_file) +
-                                             count_in(game / "resourcepacks", part_file) > 0; }},
-            {"restore_backup", [&] { return fs::exists(game / "saves"); }},
+        std::map<Point, std::function<bool()>> begun = {
+            {Point::backup, [&] { return fs::exists(data / "backups-staging" / "pack" / "saves"); }},
+            {Point::removal, [&] { return count_in(game / "saves" / "World" / "region", [](auto&) { return true; }) < kRegionFiles; }},
+            {Point::extraction, [&] { return count_in(instance, part_file) + count_in(game, part_file) + count_in(game / "mods", part_file) +
+                                                count_in(game / "resourcepacks", part_file) > 0; }},
+            // the archive holds no saves: they come from the backup
+            {Point::restore, [&] { return fs::exists(game / "saves"); }},
         };
+        std::map<Point, std::vector<std::string>> commands = {
+            {Point::download, {"download_file"}},
+            {Point::backup, {"backup_instance", "backup_selected"}},
+            {Point::removal, {"delete_instance"}},
+            {Point::extraction, {"extract_zip"}},
+            {Point::restore, {"extract_zip"}},
+        };
+        auto strikes_at = [&](const std::string& cmd) {
+            const auto& at = commands.at(row.point);
+            return std::find(at.begin(), at.end(), cmd) != at.end();
+        };
+        if (disk) {
+            flows.before = [&](const std::string& cmd) {
+                if (strikes_at(cmd)) disk->leave_free(free_kib_at(row.point));
+            };
+        }
         if (row.fault == Fault::kill) {
             flows.at = [&](const std::string& cmd, int id) {
-                if (cmd != row.step) return false;
-                auto killed = ipc.kill_when(id, begun.at(cmd));
+                if (!strikes_at(cmd)) return false;
+                auto killed = ipc->kill_when(id, begun.at(row.point));
                 EXPECT_TRUE(killed.reached) << row.why;
                 answered_before_kill = killed.answered;
                 return true;
@@ -268,18 +345,34 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
             EXPECT_EQ(*failed, row.error) << row.why;
         }
         EXPECT_FALSE(answered_before_kill) << row.why << ": the step ended before the kill";
+        EXPECT_TRUE(strikes_at(flows.last)) << row.why << ": it failed at " << flows.last;
+        if (row.point == Point::download) {
+            EXPECT_EQ(count_in(data / "temp", [](auto&) { return true; }), 0u) << row.why << ": a part of the archive stayed";
+        }
     }
     server.failing = false;
     if (disk) disk->resize("160m");
+    // The launcher again, as the player starts it (a killed one must be).
+    if (row.restart || row.fault == Fault::kill) ipc.emplace(env);
 
-    // The launcher again, as the player starts it: the page decides by these two answers what it offers.
-    test::IpcClient ipc(env);
-    PageFlows flows{ipc, server.http.url("/pack.zip")};
-    json info = ipc.call("get_instance_info", {{"instanceId", "pack"}})["ok"];
-    json version = ipc.call("get_installed_version", {{"instanceId", "pack"}})["ok"];
-    bool installed = info["installed"].get<bool>();
-    if (row.extraction_cut) {
-        EXPECT_FALSE(installed) << row.why;
+    // What the page then reads decides what it offers.
+    json info = ipc->call("get_instance_info", {{"instanceId", "pack"}})["ok"];
+    Files have = player_files();
+    if (row.still_installed()) {
+        // The old version, playable, every file in place.
+        EXPECT_TRUE(info["installed"].get<bool>()) << row.why;
+        EXPECT_EQ(ipc->call("get_installed_version", {{"instanceId", "pack"}})["ok"], "1") << row.why;
+        Files version_one = have;
+        version_one["mods/old.jar"] = "old mod";
+        EXPECT_TRUE(files_below(game) == version_one) << row.why;
+        // The player plays on.
+        for (const auto& [name, bytes] : played_on()) {
+            write_file(game / name, bytes);
+            have[name] = bytes;
+        }
+    } else {
+        // Half deleted or half extracted: not installed, so the page offers the install.
+        EXPECT_FALSE(info["installed"].get<bool>()) << row.why;
         // An entry that stands at its name is whole.
         std::error_code ec;
         auto hd_size = fs::file_size(instance / kHdEntry, ec);
@@ -287,61 +380,91 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsBackAfterTheNextFlow) {
             EXPECT_EQ(hd_size, kHdBytes) << row.why;
         }
     }
-    NextFlow offered = !installed ? NextFlow::install : row.next == NextFlow::clean ? NextFlow::clean : NextFlow::automatic;
-    // A kill part way through the delete may or may not have reached the pack's own files yet: either way the
-    // flow the page then offers must bring every player file back.
-    bool delete_reached_the_pack = std::string(row.step) == "delete_instance" && offered == NextFlow::install;
-    if (!delete_reached_the_pack) {
-        EXPECT_EQ(offered, row.next) << row.why;
-    }
-    if (installed) {
-        EXPECT_NE(version, "2") << row.why << ": the update is offered again";
-    }
 
-    std::optional<std::string> failed = offered == NextFlow::install ? flows.install()
-                                        : offered == NextFlow::clean ? flows.update(Kind::clean)
-                                                                     : flows.update(Kind::automatic);
+    PageFlows flows{*ipc, server.http.url("/pack.zip")};
+    auto failed = flows.run(row.next, row.kind);
     ASSERT_FALSE(failed.has_value()) << row.why << ": " << *failed;
 
+    // A new backup keeps what the next flow chose; where the pack was not installed, the backup the failed
+    // update took comes back.
+    Kind keeps = row.next == Next::clean || row.next == Next::reinstall ? Kind::clean
+                 : row.next == Next::automatic                          ? Kind::automatic
+                 : row.next == Next::selective                          ? Kind::selective
+                                                                        : row.kind;
     Files now = files_below(game);
-    std::size_t missing = 0;
-    for (const auto& [name, bytes] : kept_files(row.kind)) {
+    std::vector<std::string> missing;
+    for (const auto& [name, bytes] : kept_by(keeps, have)) {
         auto it = now.find(name);
-        if (it == now.end() || it->second != bytes) ++missing;
+        if (it == now.end() || it->second != bytes) missing.push_back(name);
     }
-    EXPECT_EQ(missing, 0u) << row.why;
-    EXPECT_EQ(now.count("mods/old.jar"), 0u) << row.why;
+    EXPECT_EQ(missing.size(), 0u) << row.why << ", e.g. " << (missing.empty() ? "" : missing.front());
     EXPECT_EQ(now["mods/new.jar"], "new mod") << row.why;
+    EXPECT_EQ(now.count("mods/old.jar"), 0u) << row.why;
     EXPECT_EQ(fs::file_size(game / "resourcepacks" / "Quarn-HD.zip"), kHdBytes) << row.why;
-    EXPECT_TRUE(ipc.call("get_instance_info", {{"instanceId", "pack"}})["ok"]["installed"].get<bool>()) << row.why;
-    EXPECT_EQ(ipc.call("get_installed_version", {{"instanceId", "pack"}})["ok"], "2") << row.why;
+    if (keeps == Kind::clean) {
+        // Nothing of an older backup came back.
+        EXPECT_EQ(now.size(), 3u) << row.why;
+        EXPECT_EQ(now["options.txt"], "fov:70") << row.why;
+    }
+    EXPECT_TRUE(ipc->call("get_instance_info", {{"instanceId", "pack"}})["ok"]["installed"].get<bool>()) << row.why;
+    EXPECT_EQ(ipc->call("get_installed_version", {{"instanceId", "pack"}})["ok"], "2") << row.why;
 }
+
+constexpr const char* kNoSpace = "No space left on device";
+constexpr const char* kNoSpaceToExtract = "Failed to extract ZIP: No space left on device";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PackUpdateFaults,
     ::testing::Values(
-        // The archive server fails after the instance was deleted: the pack reads as not installed, and
-        // the install restores what the backup saved.
-        Row{"auto update, 503 on the archive", Kind::automatic, Fault::status_503, "download_file", NextFlow::install, false,
-            "HTTP 503 Service Unavailable"},
-        Row{"auto update, archive cut half way", Kind::automatic, Fault::cut_body, "download_file", NextFlow::install, false,
-            "error decoding response body"},
-        Row{"selective update, 503 on the archive", Kind::selective, Fault::status_503, "download_file", NextFlow::install,
-            false, "HTTP 503 Service Unavailable"},
-        Row{"selective update, archive cut half way", Kind::selective, Fault::cut_body, "download_file", NextFlow::install,
-            false, "error decoding response body"},
-        // A kill at each step of the update.
-        Row{"killed while backing up", Kind::automatic, Fault::kill, "backup_instance", NextFlow::automatic, false},
-        Row{"killed while deleting; a clean update follows", Kind::automatic, Fault::kill, "delete_instance",
-            NextFlow::clean, false},
-        Row{"killed while extracting", Kind::automatic, Fault::kill, "extract_zip", NextFlow::install, true},
-        Row{"killed while restoring", Kind::automatic, Fault::kill, "restore_backup", NextFlow::automatic, false},
-        Row{"killed while restoring a selection", Kind::selective, Fault::kill, "restore_backup", NextFlow::automatic, false},
-        // A full disk, reported as such, then room again.
-        Row{"disk full while backing up", Kind::automatic, Fault::full_disk, "backup_instance", NextFlow::automatic, false,
-            "No space left on device"},
-        Row{"disk full while extracting", Kind::automatic, Fault::full_disk, "extract_zip", NextFlow::install, true,
-            "Не удалось скачать и распаковать сборку после повторных попыток"}),
+        // The archive fails to arrive: the pack is still version 1, whole; the player plays on, and what
+        // they change is in the next update's backup.
+        Row{"auto update, 503 on the archive; the same update again", Kind::automatic, Fault::status_503, Point::download,
+            false, Next::again, "HTTP 503 Service Unavailable"},
+        Row{"selective update, 503 on the archive; a restart, a selective update", Kind::selective, Fault::status_503,
+            Point::download, true, Next::selective, "HTTP 503 Service Unavailable"},
+        Row{"auto update, 404 on the archive; a restart, a clean update", Kind::automatic, Fault::status_404, Point::download,
+            true, Next::clean, "HTTP 404 Not Found"},
+        Row{"selective update, 404 on the archive; an auto update", Kind::selective, Fault::status_404, Point::download,
+            false, Next::automatic, "HTTP 404 Not Found"},
+        Row{"auto update, archive cut half way; a reinstall", Kind::automatic, Fault::cut_body, Point::download, false,
+            Next::reinstall, "error decoding response body"},
+        Row{"selective update, archive cut half way; a restart, the same update again", Kind::selective, Fault::cut_body,
+            Point::download, true, Next::again, "error decoding response body"},
+        Row{"auto update, disk full while downloading; a restart, an auto update", Kind::automatic, Fault::full_disk,
+            Point::download, true, Next::automatic, kNoSpace},
+        Row{"selective update, disk full while downloading; a clean update", Kind::selective, Fault::full_disk,
+            Point::download, false, Next::clean, kNoSpace},
+        // A kill at each step, and the launcher started again. Once the delete has begun the pack is not
+        // installed, and whatever flow ends in an extraction brings the backup back (but a reinstall).
+        Row{"auto update killed while backing up; an auto update", Kind::automatic, Fault::kill, Point::backup, true,
+            Next::automatic},
+        Row{"selective update killed while backing up; a selective update", Kind::selective, Fault::kill, Point::backup,
+            true, Next::selective},
+        Row{"auto update killed while deleting; an install", Kind::automatic, Fault::kill, Point::removal, true,
+            Next::install},
+        Row{"selective update killed while deleting; a reinstall", Kind::selective, Fault::kill, Point::removal, true,
+            Next::reinstall},
+        Row{"auto update killed while extracting; an install", Kind::automatic, Fault::kill, Point::extraction, true,
+            Next::install},
+        Row{"selective update killed while extracting; the same update again", Kind::selective, Fault::kill,
+            Point::extraction, true, Next::again},
+        Row{"auto update killed while its extraction restores; the same update again", Kind::automatic, Fault::kill,
+            Point::restore, true, Next::again},
+        Row{"selective update killed while its extraction restores; an install", Kind::selective, Fault::kill,
+            Point::restore, true, Next::install},
+        // A full disk, reported as such at once, then room again.
+        Row{"auto update, disk full while backing up; the same update again", Kind::automatic, Fault::full_disk,
+            Point::backup, false, Next::again, kNoSpace},
+        Row{"selective update, disk full while backing up; a restart, a clean update", Kind::selective, Fault::full_disk,
+            Point::backup, true, Next::clean, kNoSpace},
+        Row{"auto update, disk full while extracting; an install in the same process", Kind::automatic, Fault::full_disk,
+            Point::extraction, false, Next::install, kNoSpaceToExtract},
+        Row{"selective update, disk full while extracting; a restart, a reinstall", Kind::selective, Fault::full_disk,
+            Point::extraction, true, Next::reinstall, kNoSpaceToExtract},
+        Row{"auto update, disk full while restoring; the same update again", Kind::automatic, Fault::full_disk,
+            Point::restore, false, Next::again, kNoSpaceToExtract},
+        Row{"selective update, disk full while restoring; a restart, an install", Kind::selective, Fault::full_disk,
+            Point::restore, true, Next::install, kNoSpaceToExtract}),
     [](const auto& info) {
         std::string name = info.param.why;
         for (auto& c : name)
