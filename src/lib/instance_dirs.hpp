@@ -1,6 +1,7 @@
 #pragma once
-// Where an instance and its backup live. None of these applies the instance-id rule: callers check the id
-// with check_instance_id first. Each is computed anew from the data folder; none creates anything.
+// Where an instance and its backup live, and what the disk says of the instance. None of these applies the
+// instance-id rule: callers check the id with check_instance_id first. Each is computed anew from the data
+// folder; none but remove_instance_folder creates or removes anything.
 
 #include <filesystem>
 #include <string_view>
