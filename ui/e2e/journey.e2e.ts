@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FIXTURES_DIR, pageErrors, screenshot, trackErrors, useBrowser } from './harness';
-import { makeZip } from './packArchive';
+import { makeZip, startAutoUpdate } from './packSteps';
 import { haveRealBackend, startIpcHost, type IpcHost } from './realBackend';
 
 describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
@@ -96,9 +96,7 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
     // A new pack version: the next start offers the update.
     packVersion = '1.1.0';
     page = await openLauncher();
-    await expect.poll(() => button().textContent()).toBe('ОБНОВИТЬ');
-    await button().click();
-    await page.getByRole('button', { name: /Автоматический бекап/ }).click();
+    await startAutoUpdate(page);
     await expect.poll(() => button().textContent(), { timeout: 30_000 }).toBe('ВОЙТИ');
     expect(await page.getByTestId('status-text').textContent()).toBe('Запуск с Forge 1.20.1');
     await screenshot(page, 'journey-updated');

@@ -10,7 +10,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { signIn } from './accountSteps';
 import { pageErrors, screenshot, trackErrors, useBrowser } from './harness';
-import { makeZip } from './packArchive';
+import { makeZip, startAutoUpdate } from './packSteps';
 import { haveRealBackend, haveStack, startIpcHost, startStack, type IpcHost, type Stack } from './realBackend';
 
 type Bridge = { __QUARN_IPC__: { invoke: (cmd: string, args: object) => Promise<unknown> } };
@@ -107,9 +107,7 @@ describe.skipIf(!haveRealBackend || !haveStack)('an update whose archive is miss
     // 1.1.0 is announced, but its archive is not there yet.
     announced = '1.1.0';
     page = await openLauncher();
-    await expect.poll(() => button().textContent()).toBe('ОБНОВИТЬ');
-    await button().click();
-    await page.getByRole('button', { name: /Автоматический бекап/ }).click();
+    await startAutoUpdate(page);
     await expect.poll(() => button().textContent(), { timeout: 30_000 }).toBe('ОШИБКА');
     expect(await page.getByTestId('error-text').textContent()).toBe('HTTP 404 Not Found');
     await screenshot(page, 'pack-update-archive-missing');
@@ -143,8 +141,7 @@ describe.skipIf(!haveRealBackend || !haveStack)('an update whose archive is miss
     // The archive is back: the same update now succeeds.
     archives['1.1.0'] = nextArchive;
     const before = ipc.calls.length;
-    await button().click();
-    await page.getByRole('button', { name: /Автоматический бекап/ }).click();
+    await startAutoUpdate(page);
     await expect.poll(() => button().textContent(), { timeout: 60_000 }).toBe('ИГРАТЬ');
     expect(await page.getByTestId('status-text').textContent()).toBe(`Запуск с ${packRecord.modloader} ${packRecord.mc_version}`);
     await screenshot(page, 'pack-update-done');
