@@ -1,8 +1,7 @@
 // The pack actions the player starts, each remembered on the pack so that "ОШИБКА" can run the failed one again.
 // A retry re-runs the same flow from its start; what the backend kept from the failed run is its to reuse.
 import type { PackRecord } from '../../api/types';
-import { useLauncherStore } from '../../store/useLauncherStore';
-import type { PackState } from '../../store/useLauncherStore';
+import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { backupItems, deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
 
 export type PackAction =
