@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 
 #include "lib/data_dir.hpp"
@@ -29,38 +27,13 @@ bool is_excluded(const std::string& name) { return name == "mmc-pack.json" || na
 // folder or marker of another.
 fs::path staging_dir(std::string_view id) { return launcher_data_dir() / "backups-staging" / path_from_text(id); }
 fs::path retired_dir(std::string_view id) { return launcher_data_dir() / "backups-retired" / path_from_text(id); }
-fs::path unrestored_marker(std::string_view id) {
-    return launcher_data_dir() / "backups-unrestored" / path_from_text(id);
-}
+fs::path owed_marker(std::string_view id) { return launcher_data_dir() / "backups-unrestored" / path_from_text(id); }
+fs::path current_marker(std::string_view id) { return launcher_data_dir() / "backups-current" / path_from_text(id); }
 
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 
 // Anything at the path, a link itself included.
 bool entry_exists(const fs::path& path) { return own_entry_status(path).exists(); }
-
-// Where the page's update flow stands for each pack in this run: it backs up, deletes the instance, extracts
-// the new version, then restores the backup itself. A restart forgets it, as it should: the flow is over.
-enum class FlowStep { none, backed_up, deleted_after_backup };
-
-struct FlowSteps {
-    std::mutex mutex;
-    std::map<std::string, FlowStep, std::less<>> steps;
-
-    void set(std::string_view id, FlowStep step) {
-        std::lock_guard lock(mutex);
-        steps.insert_or_assign(std::string(id), step);
-    }
-    FlowStep get(std::string_view id) {
-        std::lock_guard lock(mutex);
-        auto it = steps.find(id);
-        return it == steps.end() ? FlowStep::none : it->second;
-    }
-};
-
-FlowSteps& flow_steps() {
-    static FlowSteps steps;
-    return steps;
-}
 
 // A swap cut between its two renames leaves the previous backup aside: it is put back first.
 Result<void> recover_backup(std::string_view id) {
@@ -92,16 +65,11 @@ std::uint64_t count_top_level(const fs::path& folder) {
     }));
 }
 
-// A backup that was never restored holds what the player had before an update that did not finish; the
-// game folder now holds at most a new version's files. It is kept, and the flow restores it.
-std::optional<std::uint64_t> keep_unrestored(std::string_view id) {
-    if (!has_marker(unrestored_marker(id))) return std::nullopt;
-    if (!entry_exists(backup_dir(id))) {
-        clear_marker(unrestored_marker(id));  // the backup went by hand: nothing is owed
-        return std::nullopt;
-    }
-    flow_steps().set(id, FlowStep::backed_up);
-    return count_top_level(backup_dir(id));
+// The backup copied over the game folder as it is now, deleting nothing there.
+Result<std::uint64_t> copy_back(std::string_view id) {
+    auto game = instance_game_dir(id);
+    if (auto err = create_folders(game)) return os_error(err);
+    return copy_top_level(backup_dir(id), game);
 }
 
 // Puts a complete staging folder in the place of the backup. Two renames, because a folder cannot be renamed
@@ -115,8 +83,8 @@ Result<void> swap_in(std::string_view id, const fs::path& staging) {
     remove_tree(retired);
     bool had_old = entry_exists(target);
     if (had_old && entry_exists(retired)) {
-        // A leftover that cannot be removed (a file in use) never blocks a backup: the previous one, already
-        // restored, goes instead.
+        // A leftover that cannot be removed (a file in use) never blocks a backup: the previous one, owed
+        // nothing, goes instead.
         if (auto err = remove_tree(target)) return give_up(err);
         had_old = false;
     } else if (had_old) {
@@ -134,11 +102,26 @@ Result<void> swap_in(std::string_view id, const fs::path& staging) {
     return {};
 }
 
+// A backup still owed stays as it is and counts as current again, so the delete of the update that runs
+// again keeps it owed; its entries are the answer. Without a game folder there is nothing to back up.
+// None when a new backup is to be built.
+std::optional<Result<std::uint64_t>> kept_backup(std::string_view id) {
+    auto owed = backup_owed(id);
+    if (!owed) return owed.error();
+    if (*owed) {
+        if (auto err = set_marker(current_marker(id))) return os_error(err);
+        return count_top_level(backup_dir(id));
+    }
+    if (!entry_exists(instance_game_dir(id))) return std::uint64_t{0};
+    return std::nullopt;
+}
+
 // Builds a backup in a fresh staging folder with `fill` (which answers the count), swaps it in and marks it
-// as not restored yet. On failure the staging folder is removed and the previous backup is untouched.
+// current. On failure the staging folder is removed and the previous backup is untouched.
 Result<std::uint64_t> build_backup(std::string_view id, const std::function<Result<std::uint64_t>(const fs::path&)>& fill) {
-    if (auto r = recover_backup(id); !r) return r.error();
-    if (auto kept = keep_unrestored(id)) return *kept;
+    if (auto kept = kept_backup(id)) return *kept;
+    // Until the new one stands complete in its place, no backup holds what the player has.
+    if (auto err = clear_marker(current_marker(id))) return os_error(err);
     auto staging = staging_dir(id);
     remove_tree(staging);
     if (auto err = create_folders(staging)) return os_error(err);
@@ -149,17 +132,8 @@ Result<std::uint64_t> build_backup(std::string_view id, const std::function<Resu
         return count;
     }
     if (auto swapped = swap_in(id, staging); !swapped) return swapped.error();
-    // Only now: until the backup stands complete in its place, the player's files are still in the instance.
-    if (auto err = set_marker(unrestored_marker(id))) return os_error(err);
-    flow_steps().set(id, FlowStep::backed_up);
+    if (auto err = set_marker(current_marker(id))) return os_error(err);
     return count;
-}
-
-// With no game folder nothing is touched; a backup not restored yet is still the one the flow restores.
-std::optional<std::uint64_t> without_game_folder(std::string_view id) {
-    if (entry_exists(instance_game_dir(id))) return std::nullopt;
-    if (auto r = recover_backup(id); r) keep_unrestored(id);
-    return std::uint64_t{0};
 }
 
 }  // namespace
@@ -180,7 +154,6 @@ Result<void> copy_recursive(const fs::path& from, const fs::path& to) {
 
 Result<std::uint64_t> backup_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
-    if (auto none = without_game_folder(instance_id)) return *none;
     auto game = instance_game_dir(instance_id);
     return build_backup(instance_id, [&](const fs::path& into) { return copy_top_level(game, into); });
 }
@@ -189,7 +162,6 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     for (const auto& item : items)
         if (auto ok = check_item_name(item); !ok) return ok.error();
-    if (auto none = without_game_folder(instance_id)) return *none;
     auto game = instance_game_dir(instance_id);
     return build_backup(instance_id, [&](const fs::path& into) -> Result<std::uint64_t> {
         std::uint64_t count = 0;
@@ -207,29 +179,46 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
 Result<std::uint64_t> restore_backup(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     if (auto r = recover_backup(instance_id); !r) return r.error();
-    auto backup = backup_dir(instance_id);
-    if (!entry_exists(backup)) return std::uint64_t{0};
-    auto game = instance_game_dir(instance_id);
-    if (auto err = create_folders(game)) return os_error(err);
-    auto count = copy_top_level(backup, game);
+    if (!entry_exists(backup_dir(instance_id))) return std::uint64_t{0};
+    auto count = copy_back(instance_id);
     if (!count) return count;
-    // The backup counts as restored only once every entry is back; until then any flow may run it again.
-    if (auto err = clear_marker(unrestored_marker(instance_id))) return os_error(err);
-    flow_steps().set(instance_id, FlowStep::none);
+    if (auto err = clear_marker(current_marker(instance_id))) return os_error(err);
+    // An extraction still under way brings the backup back over its own entries once they are out.
+    if (!instance_unfinished(instance_id))
+        if (auto err = clear_marker(owed_marker(instance_id))) return os_error(err);
     return count;
 }
 
-void note_instance_deleted(std::string_view instance_id) {
-    bool in_update = flow_steps().get(instance_id) == FlowStep::backed_up;
-    flow_steps().set(instance_id, in_update ? FlowStep::deleted_after_backup : FlowStep::none);
+Result<bool> backup_owed(std::string_view instance_id) {
+    if (auto r = recover_backup(instance_id); !r) return r.error();
+    auto owed = owed_marker(instance_id);
+    if (!has_marker(owed)) return false;
+    if (entry_exists(backup_dir(instance_id)) && !instance_installed(instance_id)) return true;
+    // The backup went by hand, or its instance stands whole again: nothing is owed.
+    if (auto err = clear_marker(owed)) return os_error(err);
+    return false;
 }
 
-Result<void> restore_unrestored_backup(std::string_view instance_id) {
-    bool update_restores = flow_steps().get(instance_id) == FlowStep::deleted_after_backup;
-    flow_steps().set(instance_id, FlowStep::none);
-    if (update_restores || !has_marker(unrestored_marker(instance_id))) return {};
-    auto restored = restore_backup(std::string(instance_id));
-    if (!restored) return restored.error();
+std::error_code end_current_backup(std::string_view instance_id) { return clear_marker(current_marker(instance_id)); }
+
+std::error_code owe_current_backup(std::string_view instance_id) {
+    auto owed = owed_marker(instance_id), current = current_marker(instance_id);
+    if (!has_marker(current)) return clear_marker(owed);
+    // Owed first: a kill between the two leaves it owed, never lost.
+    if (auto err = set_marker(owed)) return err;
+    return clear_marker(current);
+}
+
+Result<void> complete_extraction(std::string_view instance_id) {
+    auto owed = backup_owed(instance_id);
+    if (!owed) return owed.error();
+    if (*owed)
+        if (auto restored = copy_back(instance_id); !restored) return restored.error();
+    // In this order: a kill between any two leaves the instance unfinished with the backup still owed (all
+    // done again by the next extraction), or installed with a stale mark that the next backup drops.
+    if (auto err = end_current_backup(instance_id)) return os_error(err);
+    if (auto err = clear_marker(unfinished_instance_marker(instance_id))) return os_error(err);
+    if (auto err = clear_marker(owed_marker(instance_id))) return os_error(err);
     return {};
 }
 

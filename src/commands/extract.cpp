@@ -27,15 +27,17 @@ Result<std::string> extract_zip(std::string zip_path, std::string instance_id) {
     if (!archive) return std::move(archive).error();
     if (!path_exists(*archive)) return make_error(fmt::format(kFileNotFound, zip_path));
 
+    auto failed = [](const std::string& reason) { return make_error(fmt::format(kExtractFailed, reason)); };
+    // A mark of a backup owed beside an instance that stands whole is stale: dropped before the instance
+    // reads unfinished.
+    if (auto owed = backup_owed(instance_id); !owed) return failed(owed.error().text);
     auto target = instance_dir(instance_id);
     create_folders(target);  // a failure shows at the first write
-    // Until every entry is in place the instance is not installed, also after a kill or a full disk.
-    auto unfinished = unfinished_instance_marker(instance_id);
-    if (auto err = set_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
-    if (auto done = extract_zip_to(*archive, target); !done) return make_error(fmt::format(kExtractFailed, done.error().text));
-    if (auto err = clear_marker(unfinished)) return make_error(fmt::format(kExtractFailed, os_error_text(err)));
-    // What an update that did not finish saved comes back before the pack counts as installed again.
-    if (auto restored = restore_unrestored_backup(instance_id); !restored) return restored.error();
+    // Until every entry is in place and what is owed is back, the instance is not installed, also after a
+    // kill or a full disk.
+    if (auto err = set_marker(unfinished_instance_marker(instance_id))) return failed(os_error_text(err));
+    if (auto done = extract_zip_to(*archive, target); !done) return failed(done.error().text);
+    if (auto done = complete_extraction(instance_id); !done) return failed(done.error().text);
     remove_file(*archive);
     return path_to_text(target);
 }

@@ -6,11 +6,11 @@
 
 namespace quarn {
 
-// Unpacks a pack archive from the data folder into instances/<id> and removes the archive once every entry
-// is out. Answers the instance folder's path. "File not found: PATH" when the archive is not there,
-// "Failed to extract ZIP: REASON" for any failure while unpacking (the archive then stays, and the instance
-// counts as not installed until an extraction of it completes). A backup left unrestored by an update that
-// did not finish is restored before the answer (its failure is the system's text, the archive stays).
+// Unpacks a pack archive from the data folder into instances/<id>, restores a backup owed to the instance
+// over it, and only then removes the archive and lets the instance count as installed. Answers the instance
+// folder's path. "File not found: PATH" when the archive is not there; "Failed to extract ZIP: REASON" for
+// every other failure, the restore's included: the archive then stays, the instance is not installed and
+// the backup is still owed, so the next extraction does it all again.
 Result<std::string> extract_zip(std::string zip_path, std::string instance_id);
 
 }  // namespace quarn

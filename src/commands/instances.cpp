@@ -7,6 +7,7 @@
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
 #include "lib/instance_dirs.hpp"
+#include "lib/marker_file.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/file_lock.hpp"
@@ -56,11 +57,7 @@ Result<InstanceInfo> get_instance_info(std::string instance_id) {
     if (!path_exists(folder)) return InstanceInfo{};
     InstanceInfo info;
     info.path = path_to_text(folder);
-    // A file in place of the folder, or one that cannot be listed, counts as not installed.
-    std::vector<FolderEntry> entries;
-    bool listed = !list_folder(folder, entries);
-    // Nor does one whose extraction or removal was cut short, whatever it holds.
-    info.installed = listed && !entries.empty() && !instance_unfinished(instance_id);
+    info.installed = instance_installed(instance_id);
     return info;
 }
 
@@ -113,11 +110,18 @@ Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id
 
 Result<void> delete_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
-    note_instance_deleted(instance_id);
     auto folder = instance_dir(instance_id);
-    if (!own_entry_status(folder).exists()) return {};
+    bool present = own_entry_status(folder).exists();
+    // Before anything goes: a removal cut short leaves an instance that is not installed, and a backup
+    // that stands for what it held is owed to the next extraction.
+    auto unfinished = unfinished_instance_marker(instance_id);
+    if (present)
+        if (auto err = set_marker(unfinished)) return make_error(os_error_text(err));
+    if (auto err = owe_current_backup(instance_id)) return make_error(os_error_text(err));
+    if (!present) return {};
     // Links inside are removed as links, their targets left alone; read-only entries go too.
     if (auto err = remove_tree(folder)) return make_error(os_error_text(err));
+    clear_marker(unfinished);  // a missing folder is not installed either way
     return {};
 }
 

@@ -1,8 +1,15 @@
 #include "commands/launch_command.hpp"
 
+#include "commands/backups.hpp"
+#include "lib/os_error.hpp"
+#include "lib/path_rules.hpp"
+
 namespace quarn {
 
 Result<LaunchResult> launch_minecraft(AppHandle app, LaunchParams params) {
+    // The player may change the game folder from here on: a backup taken before no longer holds it all.
+    if (is_plain_name(params.instance_id))
+        if (auto err = end_current_backup(params.instance_id)) return make_error(os_error_text(err));
     auto pid = run_launch(app, params);
     if (!pid) return pid.error();
     return LaunchResult{*pid};

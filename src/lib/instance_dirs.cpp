@@ -3,6 +3,7 @@
 #include "lib/data_dir.hpp"
 #include "lib/marker_file.hpp"
 #include "lib/path_rules.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
 namespace quarn {
@@ -26,5 +27,12 @@ std::filesystem::path unfinished_instance_marker(std::string_view id) {
 }
 
 bool instance_unfinished(std::string_view id) { return has_marker(unfinished_instance_marker(id)); }
+
+bool instance_installed(std::string_view id) {
+    // A file in place of the folder, or one that cannot be listed, counts as not installed.
+    std::vector<FolderEntry> entries;
+    if (list_folder(instance_dir(id), entries)) return false;
+    return !entries.empty() && !instance_unfinished(id);
+}
 
 }  // namespace quarn

@@ -19,9 +19,13 @@ std::filesystem::path instance_game_dir(std::string_view id);
 // The data folder, then "backups", then the id.
 std::filesystem::path backup_dir(std::string_view id);
 
-// Present while an extraction into the instance folder (or its removal) has not completed: such an instance
-// is not installed, whatever its folder holds. Beside "instances", so no id can name it.
+// Present while an extraction into the instance folder (with the restore of a backup it owes) or the
+// folder's removal has not completed: such an instance is not installed, whatever its folder holds. Beside
+// "instances", so no id can name it.
 std::filesystem::path unfinished_instance_marker(std::string_view id);
 bool instance_unfinished(std::string_view id);
+
+// The instance folder can be listed, holds at least one item, and is not unfinished.
+bool instance_installed(std::string_view id);
 
 }  // namespace quarn

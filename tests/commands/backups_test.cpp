@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/extract.hpp"
+#include "commands/instances.hpp"
+#include "commands/launch_command.hpp"
 #include "data_env.hpp"
+#include "recording_shell.hpp"
+#include "zip_maker.hpp"
 
 namespace quarn {
 namespace {
@@ -40,14 +45,18 @@ struct Backups : ::testing::Test {
     }
 };
 
-TEST_F(Backups, BackupCopiesAllButThePackFiles) {
+TEST_F(Backups, EveryBackupIsTakenAfreshFromTheGameFolder) {
     EXPECT_EQ(*backup_instance("pack"), 3u);
     EXPECT_EQ(tree(backup), "Mods/\nMods/b.txt=b\noptions.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
-    // once restored, a second backup replaces the first entirely
-    ASSERT_EQ(*restore_backup("pack"), 3u);
+    // the player plays on; the next backup holds what they have now, and nothing of the last one
     fs::remove_all(game / "Mods");
-    EXPECT_EQ(*backup_instance("pack"), 2u);
-    EXPECT_EQ(tree(backup), "options.txt=opts\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\n");
+    write_file(game / "options.txt", "fov:100");
+    write_file(game / "screenshots" / "a.png", "png");
+    EXPECT_EQ(*backup_instance("pack"), 3u);
+    EXPECT_EQ(tree(backup), "options.txt=fov:100\nsaves/\nsaves/World1/\nsaves/World1/level.dat=w1\nscreenshots/\n"
+                            "screenshots/a.png=png\n");
+    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 1u);
+    EXPECT_EQ(tree(backup), "options.txt=fov:100\n");
     EXPECT_FALSE(fs::exists(env.data() / "backups-staging" / "pack"));
 }
 
@@ -111,27 +120,6 @@ TEST_F(Backups, RestoreMergesIntoTheNewGameFolder) {
     EXPECT_TRUE(fs::exists(backup / "options.txt"));  // the backup stays
 }
 
-TEST_F(Backups, ABackupNotRestoredYetIsNeverReplaced) {
-    ASSERT_EQ(*backup_instance("pack"), 3u);
-    std::string saved = tree(backup);
-    // what an update that did not finish left: the new version's files, none of the player's
-    fs::remove_all(env.data() / "instances" / "pack");
-    write_file(game / "options.txt", "new defaults");
-    EXPECT_EQ(*backup_instance("pack"), 3u);  // the kept backup's entries
-    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 3u);
-    fs::remove_all(env.data() / "instances" / "pack");
-    EXPECT_EQ(*backup_instance("pack"), 0u);
-    EXPECT_EQ(tree(backup), saved);
-
-    // a completed restore lets the next backup replace it
-    write_file(game / "options.txt", "new defaults");
-    ASSERT_EQ(*restore_backup("pack"), 3u);
-    EXPECT_EQ(read_file(game / "options.txt"), "opts");
-    write_file(game / "options.txt", "played since");
-    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 1u);
-    EXPECT_EQ(tree(backup), "options.txt=played since\n");
-}
-
 TEST_F(Backups, TheSwapAnswersItsRealCauseAndNoLeftoverBlocksIt) {
     // leftovers of swaps killed half way, a read-only file among them, and one of an older layout
     write_file(env.data() / "backups-retired" / "pack" / "saves" / "old.dat", "old");
@@ -168,6 +156,118 @@ TEST_F(Backups, RestoreWithoutAGameFolderCreatesIt) {
     EXPECT_EQ(*restore_backup("pack"), 3u);
     // without a minecraft folder the instance folder is the game folder
     EXPECT_EQ(read_file(env.data() / "instances" / "pack" / "options.txt"), "opts");
+}
+
+// The page's update steps run in this process against archives already downloaded: a backup, the delete,
+// the extraction (which restores what is owed), and the flows that may follow a failure.
+struct UpdateSteps : Backups {
+    fs::path archive = env.data() / "temp" / "pack.zip";
+    const std::string version_two_game = "mods/\nmods/new.jar=new\noptions.txt=new defaults\n";
+
+    void download(const std::vector<test::ZipEntry>& entries = {{"mmc-pack.json", "{}"},
+                                                                 {"minecraft/options.txt", "new defaults"},
+                                                                 {"minecraft/mods/new.jar", "new"}}) {
+        test::make_zip(archive, entries);
+    }
+    Result<std::string> extract() { return extract_zip(archive.string(), "pack"); }
+    bool installed() { return get_instance_info("pack")->installed; }
+    // An extraction that stops part way, with the new version's options.txt already out.
+    void extract_cut_short() {
+        download({{"minecraft/options.txt", "new defaults"}, {"../evil.txt", "x"}});
+        ASSERT_EQ(extract().error().text, "Failed to extract ZIP: unsafe zip entry path");
+        ASSERT_FALSE(installed());
+    }
+    // A clean update or a reinstall: delete, then the new version with nothing restored.
+    void install_keeping_nothing() {
+        ASSERT_TRUE(delete_instance("pack").has_value());
+        download();
+        ASSERT_TRUE(extract().has_value());
+        EXPECT_TRUE(installed());
+        EXPECT_EQ(tree(game), version_two_game);
+    }
+};
+
+TEST_F(UpdateSteps, AnUpdateCutAfterItsDeleteKeepsItsBackupUntilAnInstallRestoresIt) {
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    std::string saved = tree(backup);
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    extract_cut_short();
+    // the update run again backs up nothing of the half pack: the owed backup is kept and answered
+    EXPECT_EQ(*backup_instance("pack"), 3u);
+    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 3u);
+    EXPECT_EQ(tree(backup), saved);
+
+    // an install (the page reloaded in between): the backup is back before the pack counts as installed
+    download();
+    ASSERT_TRUE(extract().has_value());
+    EXPECT_TRUE(installed());
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
+    EXPECT_EQ(read_file(game / "saves" / "World1" / "level.dat"), "w1");
+    EXPECT_FALSE(fs::exists(archive));
+
+    // owed no more: what the player does next is what the next backup holds
+    write_file(game / "options.txt", "fov:100");
+    EXPECT_EQ(*backup_selected("pack", {"options.txt"}), 1u);
+    EXPECT_EQ(tree(backup), "options.txt=fov:100\n");
+}
+
+TEST_F(UpdateSteps, AnOwedMarkLeftBesideAWholeInstanceIsStale) {
+    // as a launcher that marked every backup until restored leaves it
+    write_file(backup / "options.txt", "old");
+    write_file(env.data() / "backups-unrestored" / "pack", "");
+    write_file(game / "options.txt", "fov:100");
+    EXPECT_EQ(*backup_instance("pack"), 3u);
+    EXPECT_EQ(read_file(backup / "options.txt"), "fov:100");
+}
+
+TEST_F(UpdateSteps, AReinstallOrACleanUpdateAfterAFailedUpdateRestoresNothing) {
+    // a reinstall after an update cut at its extraction: the backup's folder stays, unused
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    extract_cut_short();
+    install_keeping_nothing();
+    EXPECT_EQ(read_file(backup / "options.txt"), "opts");
+
+    // a clean update after an update whose backup failed: the older backup is not brought back
+    write_file(game / "options.txt", "fov:100");
+    fs::create_symlink(game / "gone", game / "zzz-broken");
+    ASSERT_FALSE(backup_instance("pack").has_value());
+    install_keeping_nothing();
+}
+
+TEST_F(UpdateSteps, ALaunchAfterTheBackupLeavesADeleteNothingToKeep) {
+    // the backup of the update that deletes next comes back
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    download();
+    ASSERT_TRUE(extract().has_value());
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
+
+    // with a launch between them the backup holds less than the game folder may: a delete keeps nothing
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    auto shell = std::make_shared<test::RecordingShell>();
+    LaunchParams signed_out{"pack"};
+    EXPECT_EQ(launch_minecraft(shell, signed_out).error().text, kNotSignedIn);
+    install_keeping_nothing();
+}
+
+TEST_F(UpdateSteps, ARestoreFailingInsideTheExtractionLeavesThePackNotInstalledAndTheBackupOwed) {
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    // the new version has a file where the backup has the folder saves
+    download({{"minecraft/options.txt", "new defaults"}, {"minecraft/saves", "a file"}});
+    EXPECT_EQ(extract().error().text, "Failed to extract ZIP: Not a directory");
+    EXPECT_FALSE(installed());
+    EXPECT_TRUE(fs::exists(archive));
+
+    // a restore the page asks for meanwhile leaves it owed: the extraction still has to bring it back
+    fs::remove(game / "saves");
+    ASSERT_EQ(*restore_backup("pack"), 3u);
+    EXPECT_FALSE(installed());
+    download();
+    ASSERT_TRUE(extract().has_value());
+    EXPECT_TRUE(installed());
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
 }
 
 }  // namespace
