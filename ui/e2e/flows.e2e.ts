@@ -82,9 +82,19 @@ describe('pack flows', () => {
   });
 
   it.each([
-    { kind: 'clean', entry: 'Чистое обновление', backup: [], restore: false },
-    { kind: 'auto', entry: 'Автоматический бекап', backup: ['backup_instance'], restore: true },
-  ])('updates with the $kind backup', async ({ entry, backup, restore }) => {
+    {
+      kind: 'clean',
+      entry: 'Чистое обновление',
+      backup: [],
+      steps: ['скачивание новой версии...', 'Загрузка...', 'удаление старых файлов...', 'скачивание новой версии...'],
+    },
+    {
+      kind: 'auto',
+      entry: 'Автоматический бекап',
+      backup: ['backup_instance'],
+      steps: ['скачивание новой версии...', 'Загрузка...', 'бекап...', 'удаление старых файлов...', 'восстановление данных...'],
+    },
+  ])('updates with the $kind backup', async ({ entry, backup, steps }) => {
     const page = await open({ instances: { valley: { installed: true, recorded: '1.1.0' } } });
     await scriptDownload(page);
     // Every text the status line shows, in order.
@@ -104,12 +114,12 @@ describe('pack flows', () => {
     await page.getByRole('button', { name: new RegExp(entry) }).click();
     await expect.poll(() => button(page).textContent()).toBe('ИГРАТЬ');
     expect(await flowCommands(page)).toEqual([
-      ...backup, 'delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', ...(restore ? ['restore_backup'] : []), 'set_installed_version',
+      'get_launcher_dir', 'download_file', ...backup, 'delete_instance', 'extract_zip', 'set_installed_version',
     ]);
     expect(await page.getByTestId('update-menu').count()).toBe(0);
-    // The first step is drawn also when a clean update has nothing to back up.
+    // The download first, its progress as it arrives, then the steps that touch the pack.
     const seen = await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
-    expect(seen.slice(0, 2)).toEqual([`${entry}: бекап...`, `${entry}: удаление старых файлов...`]);
+    expect(seen.slice(0, -1)).toEqual(steps.map((s) => (s === 'Загрузка...' ? s : `${entry}: ${s}`)));
     await page.close();
   });
 
@@ -134,7 +144,7 @@ describe('pack flows', () => {
     // A name checked again goes to the end of the list.
     expect(sent.find((c) => c.cmd === 'backup_selected')?.args).toEqual({ instanceId: 'valley', items: ['options.txt', 'saves'] });
     expect(await flowCommands(page)).toEqual([
-      'list_instance_entries', 'backup_selected', 'delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', 'restore_backup', 'set_installed_version',
+      'list_instance_entries', 'get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip', 'set_installed_version',
     ]);
     await page.close();
   });

@@ -1,27 +1,14 @@
 // A player's road against the real backend (quarn-ipc) and loopback hosts: install a pack into an empty
-// data folder, play on it (their own file appears), then update with the automatic backup and find it again;
-// and an update whose archive fails, a restart, the player's next click, and the worlds back.
-import { execFileSync } from 'node:child_process';
+// data folder, play on it (their own file appears), then update with the automatic backup and find it again.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FIXTURES_DIR, pageErrors, screenshot, trackErrors, useBrowser } from './harness';
+import { makeZip, startAutoUpdate } from './packSteps';
 import { haveRealBackend, startIpcHost, type IpcHost } from './realBackend';
-
-// Builds a pack archive from {path: contents}; folders come from the paths.
-function makeZip(dir: string, name: string, files: Record<string, string>): string {
-  const root = join(dir, `${name}-src`);
-  for (const [path, contents] of Object.entries(files)) {
-    mkdirSync(dirname(join(root, path)), { recursive: true });
-    writeFileSync(join(root, path), contents);
-  }
-  const archive = join(dir, `${name}.zip`);
-  execFileSync('zip', ['-qr', archive, '.'], { cwd: root });
-  return archive;
-}
 
 describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
   const files = useBrowser();
@@ -29,7 +16,6 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
   let packHost: Server;
   let hostOrigin: string;
   let packVersion = '1.0.0';
-  let archiveFails = false;
   let archives: Record<string, string>;
   let ipc: IpcHost;
 
@@ -57,8 +43,6 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
           assets: Object.fromEntries(['sidebar_icon', 'background_banner', 'main_logo'].map((k, i) => [k, `${hostOrigin}/art/valley-${['icon', 'banner', 'logo'][i]}.svg`])),
         });
         res.writeHead(200, { 'content-type': 'application/json' }).end(JSON.stringify({ launcher_version: '0.2.0', server_packs: [pack('valley')] }));
-      } else if (path === '/packs/valley.zip' && archiveFails) {
-        res.writeHead(503).end();
       } else if (path === '/packs/valley.zip') {
         const body = readFileSync(archives[packVersion]);
         res.writeHead(200, { 'content-type': 'application/zip', 'content-length': body.length }).end(body);
@@ -112,9 +96,7 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
     // A new pack version: the next start offers the update.
     packVersion = '1.1.0';
     page = await openLauncher();
-    await expect.poll(() => button().textContent()).toBe('ОБНОВИТЬ');
-    await button().click();
-    await page.getByRole('button', { name: /Автоматический бекап/ }).click();
+    await startAutoUpdate(page);
     await expect.poll(() => button().textContent(), { timeout: 30_000 }).toBe('ВОЙТИ');
     expect(await page.getByTestId('status-text').textContent()).toBe('Запуск с Forge 1.20.1');
     await screenshot(page, 'journey-updated');
@@ -125,64 +107,8 @@ describe.skipIf(!haveRealBackend)('the page against the real backend', () => {
     // The backup restores the player's options over the pack's.
     expect(readFileSync(join(game, 'options.txt'), 'utf8')).toBe('lang:ru_ru\n');
     const order = ipc.calls.map((c) => c.cmd).filter((c) => ['backup_instance', 'delete_instance', 'download_file', 'extract_zip', 'restore_backup', 'set_installed_version'].includes(c));
-    expect(order).toEqual(['download_file', 'extract_zip', 'set_installed_version', 'backup_instance', 'delete_instance', 'download_file', 'extract_zip', 'restore_backup', 'set_installed_version']);
+    expect(order).toEqual(['download_file', 'extract_zip', 'set_installed_version', 'download_file', 'backup_instance', 'delete_instance', 'extract_zip', 'set_installed_version']);
     expect(pageErrors(page)).toEqual([]);
     await page.close();
-  });
-
-  it('brings the worlds back after an update whose archive failed, at the next click after a restart', async () => {
-    // Version 1.0.0 installed, with the player's worlds; the host announces 1.1.0.
-    packVersion = '1.1.0';
-    const appdata = join(work, 'appdata-failed-update');
-    const data = join(appdata, '.quarn_launcher');
-    const game = join(data, 'instances', 'valley', 'minecraft');
-    const worlds: Record<string, string> = { 'saves/World 1/level.dat': 'my world', 'saves/World 2/region/r.0.0.mca': 'region', 'options.txt': 'lang:ru_ru\n' };
-    mkdirSync(game, { recursive: true });
-    writeFileSync(join(data, 'instances', 'valley', 'mmc-pack.json'), '{"formatVersion":1,"components":[]}');
-    mkdirSync(join(game, 'mods'));
-    writeFileSync(join(game, 'mods', 'valley-core-1.0.jar'), 'old mod');
-    for (const [path, contents] of Object.entries(worlds)) {
-      mkdirSync(dirname(join(game, path)), { recursive: true });
-      writeFileSync(join(game, path), contents);
-    }
-    writeFileSync(join(data, 'instances_meta.json'), '{"valley":"1.0.0"}');
-    const env = { APPDATA: appdata, HOME: join(work, 'home') };
-
-    let host = startIpcHost(env);
-    let page = await openLauncher(host);
-    const button = () => page.getByTestId('main-button');
-    await expect.poll(() => button().textContent()).toBe('ОБНОВИТЬ');
-    archiveFails = true;
-    await button().click();
-    await page.getByRole('button', { name: /Автоматический бекап/ }).click();
-    await expect.poll(() => button().textContent(), { timeout: 30_000 }).toBe('ОШИБКА');
-    expect(await page.getByTestId('error-text').textContent()).toBe('HTTP 503 Service Unavailable');
-    expect(await page.getByTestId('status-text').textContent()).toBe('Ошибка: HTTP 503 Service Unavailable');
-    expect(existsSync(game)).toBe(false);
-    await screenshot(page, 'journey-update-failed');
-    await page.close();
-    await host.close();
-
-    // The launcher again: the pack reads as not installed, and the player's click installs it.
-    archiveFails = false;
-    host = startIpcHost(env);
-    page = await openLauncher(host);
-    await expect.poll(() => button().textContent()).toBe('СКАЧАТЬ');
-    expect(await page.getByTestId('status-text').textContent()).toBe('Сборка не установлена');
-    await button().click();
-    await expect.poll(() => button().textContent(), { timeout: 30_000 }).toBe('ВОЙТИ');
-    expect(await page.getByTestId('status-text').textContent()).toBe('Запуск с Forge 1.20.1');
-    await screenshot(page, 'journey-worlds-back');
-    for (const [path, contents] of Object.entries(worlds)) expect(readFileSync(join(game, path), 'utf8')).toBe(contents);
-    expect(existsSync(join(game, 'mods', 'valley-core-1.1.jar'))).toBe(true);
-    expect(existsSync(join(game, 'mods', 'valley-core-1.0.jar'))).toBe(false);
-    expect(host.calls.map((c) => c.cmd).filter((c) => ['download_file', 'extract_zip', 'restore_backup', 'set_installed_version'].includes(c))).toEqual([
-      'download_file',
-      'extract_zip',
-      'set_installed_version',
-    ]);
-    expect(pageErrors(page)).toEqual([]);
-    await page.close();
-    await host.close();
   });
 });

@@ -37,7 +37,6 @@ async function pressAndExpect(page: Page, label: string) {
   await expect.poll(() => button(page).textContent()).toBe(label);
 }
 
-const updateFlow = ['backup_selected', 'delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', 'restore_backup'];
 
 describe('a press on ОШИБКА runs the failed action again', () => {
   it.each([
@@ -50,9 +49,9 @@ describe('a press on ОШИБКА runs the failed action again', () => {
       after: 'ИГРАТЬ',
     },
     {
-      failure: 'the restore of a selective update',
+      failure: 'the extraction of a selective update',
       scenario: { instances: installed('1.1.0'), entries: { valley: [{ name: 'saves', is_dir: true }, { name: 'options.txt', is_dir: false }] } },
-      fail: ['restore_backup', 'No space left on device (os error 28)'],
+      fail: ['extract_zip', 'Failed to extract ZIP: No space left on device (os error 28)'],
       start: async (page: Page) => {
         await button(page).click();
         await page.getByRole('button', { name: /Выборочный бекап/ }).click();
@@ -60,7 +59,7 @@ describe('a press on ОШИБКА runs the failed action again', () => {
         await dialog.getByText('options.txt').click();
         await dialog.getByRole('button', { name: 'Обновить' }).click();
       },
-      commands: ['list_instance_entries', ...updateFlow, ...updateFlow, 'set_installed_version'],
+      commands: ['list_instance_entries', ...Array(2).fill(['get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip']).flat(), 'set_installed_version'],
       after: 'ИГРАТЬ',
     },
     {
@@ -82,11 +81,33 @@ describe('a press on ОШИБКА runs the failed action again', () => {
     expect(await page.getByTestId('error-text').textContent()).toBe(fail[1]);
     await pressAndExpect(page, after);
     expect(await flowCommands(page)).toEqual(commands);
-    if (fail[0] === 'restore_backup') {
+    if (fail[0] === 'extract_zip') {
       // The retry backs up the same names the player left checked.
       const backups = (await calls(page)).filter((c) => c.cmd === 'backup_selected').map((c) => c.args);
       expect(backups).toEqual([{ instanceId: 'valley', items: ['saves'] }, { instanceId: 'valley', items: ['saves'] }]);
     }
+    expect(pageErrors(page)).toEqual([]);
+    await page.close();
+  });
+
+  it('after a selective update with nothing checked, opening the choice again', async () => {
+    const page = await open({ instances: installed('1.1.0'), entries: { valley: [{ name: 'saves', is_dir: true }, { name: 'options.txt', is_dir: false }] } });
+    await button(page).click();
+    await page.getByRole('button', { name: /Выборочный бекап/ }).click();
+    const dialog = page.getByTestId('selective-dialog');
+    await dialog.getByText('saves').click();
+    await dialog.getByText('options.txt').click();
+    await dialog.getByRole('button', { name: 'Обновить' }).click();
+    await expect.poll(() => page.getByTestId('error-text').textContent()).toBe('Не выбрано ни одного файла для сохранения');
+    await button(page).click();
+    await dialog.getByText('options.txt').waitFor();
+    expect(await dialog.locator('input[type="checkbox"]').evaluateAll((els) => els.map((e) => (e as HTMLInputElement).checked))).toEqual([true, true]);
+    await screenshot(page, 'retry-empty-selection');
+    await dialog.getByRole('button', { name: 'Обновить' }).click();
+    await expect.poll(() => button(page).textContent()).toBe('ИГРАТЬ');
+    expect(await flowCommands(page)).toEqual([
+      'list_instance_entries', 'list_instance_entries', 'get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip', 'set_installed_version',
+    ]);
     expect(pageErrors(page)).toEqual([]);
     await page.close();
   });

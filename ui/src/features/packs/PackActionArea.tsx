@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
 import { useBackupChoice } from './backupChoice';
-import { retryPackAction, runPackAction } from './packActions';
+import { retryNeedsChoice, retryPackAction, runPackAction } from './packActions';
 import type { UpdateKind } from './packFlows';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
@@ -44,23 +44,24 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
   const downloading = status === 'downloading';
   const updateOffered = status === 'installed' && state.updateAvailable === true;
 
+  const openSelectiveBackup = () => {
+    setUpdateMenuOpen(false);
+    setSelectiveOpen(true);
+    void choice.list();
+  };
+
   const onMainButton = () => {
     setPackMenuOpen(false);
     if (status === 'not_installed') void runPackAction(pack, { kind: 'install' });
     else if (updateOffered) setUpdateMenuOpen(true);
     else if (status === 'installed') void runPackAction(pack, { kind: 'play' });
+    else if (retryNeedsChoice(state)) openSelectiveBackup();
     else if (status === 'error') void retryPackAction(pack);
   };
 
   const runUpdate = (kind: UpdateKind) => {
     setUpdateMenuOpen(false);
     void runPackAction(pack, { kind: 'update', update: kind, checkedNames: kind === 'selective' ? [...choice.checked] : [] });
-  };
-
-  const openSelectiveBackup = () => {
-    setUpdateMenuOpen(false);
-    setSelectiveOpen(true);
-    void choice.list();
   };
 
   const card = progressCardInputs(state);

@@ -1,8 +1,8 @@
 // The pack actions the player starts, each remembered on the pack so that "ОШИБКА" can run the failed one again.
 // A retry re-runs the same flow from its start; what the backend kept from the failed run is its to reuse.
 import type { PackRecord } from '../../api/types';
-import { useLauncherStore } from '../../store/useLauncherStore';
-import { deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
+import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
+import { backupItems, deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
 
 export type PackAction =
   | { kind: 'install' }
@@ -32,4 +32,11 @@ export function retryPackAction(pack: PackRecord): Promise<void> {
   const state = useLauncherStore.getState().packStates[pack.id];
   if (state?.status !== 'error' || !state.action) return Promise.resolve();
   return runPackAction(pack, state.action);
+}
+
+// A selective update that failed for want of a checked name would fail alike when run again: its retry is a new
+// choice in the dialog.
+export function retryNeedsChoice(state: PackState | undefined): boolean {
+  const action = state?.action;
+  return state?.status === 'error' && action?.kind === 'update' && action.update === 'selective' && backupItems(action.checkedNames).length === 0;
 }

@@ -38,15 +38,15 @@ const messages = (states: PackState[]) =>
 
 describe('extraction retry rule', () => {
   it.each([
+    // A damaged or unreadable archive: a new download may mend it.
     ['Failed to extract ZIP: invalid Zip archive: Could not find EOCD', true],
     ['File not found: C:\\data\\temp\\valley.zip', true],
-    ['Failed to extract ZIP: unsafe zip entry path', true],
     ['corrupt HEADER', true],
     ['Повреждённый архив', true],
     ['the END', true],
+    // The patterns ignore case, so "send" holds "END".
     ['could not send data', true],
     ['Access is denied. (os error 5)', false],
-    ['No space left on device', false],
   ])('%s -> %s', (text, retry) => {
     expect(isRetryableExtractionFailure(text)).toBe(retry);
   });
@@ -68,23 +68,6 @@ describe('install', () => {
     expect(store().downloadingPackId).toBeNull();
   });
 
-  it('downloads again after a damaged archive, at most four times', async () => {
-    const fake = flowFake();
-    fake.handle('extract_zip', () => {
-      throw 'Failed to extract ZIP: invalid Zip archive';
-    });
-    await installPack(P);
-    expect(fake.commands().filter((c) => c === 'download_file')).toHaveLength(4);
-    expect(fake.commands().filter((c) => c === 'delete_file')).toHaveLength(4);
-    expect(fake.calls.find((c) => c.cmd === 'delete_file')?.args).toEqual({ path: ARCHIVE });
-    expect(store().packStates.valley).toMatchObject({
-      status: 'error',
-      error: 'Не удалось скачать и распаковать сборку после повторных попыток',
-    });
-    expect(fake.commands()).not.toContain('set_installed_version');
-    expect(store().downloadingPackId).toBeNull();
-  });
-
   it('succeeds on a later attempt after one damaged archive', async () => {
     const fake = flowFake();
     fake.sequence('extract_zip', [{ reject: 'Failed to extract ZIP: bad header' }, 'ok']);
@@ -97,7 +80,6 @@ describe('install', () => {
 
   it.each([
     { why: 'a download failure is never retried', cmd: 'download_file', text: 'HTTP 404 Not Found', downloads: 1 },
-    { why: 'another extraction failure ends at once', cmd: 'extract_zip', text: 'Access is denied. (os error 5)', downloads: 1 },
   ])('$why', async ({ cmd, text, downloads }) => {
     const fake = flowFake();
     fake.handle(cmd, () => {
@@ -119,6 +101,44 @@ describe('install', () => {
     await installPack(P);
     expect(fake.commands().filter((c) => c === 'download_file')).toHaveLength(1);
     expect(store().packStates.valley.error).toBe('The process cannot access the file');
+  });
+});
+
+describe('downloading again after a failed extraction', () => {
+  const EXHAUSTED = 'Не удалось скачать и распаковать сборку после повторных попыток';
+  const rows = [
+    { why: 'a damaged archive is downloaded again, four times in all', text: 'Failed to extract ZIP: invalid Zip archive', downloads: 4, error: EXHAUSTED },
+    { why: 'an unreadable archive path too', text: 'File not found: C:\\data\\temp\\valley.zip', downloads: 4, error: EXHAUSTED },
+    // The same archive would fail the same way: the player sees why at once.
+    { why: 'a full disk on Linux', text: 'Failed to extract ZIP: No space left on device (os error 28)', downloads: 1 },
+    { why: 'a full disk on English Windows', text: 'Failed to extract ZIP: There is not enough space on the disk.', downloads: 1 },
+    { why: 'a full disk on Russian Windows', text: 'Failed to extract ZIP: Недостаточно места на диске.', downloads: 1 },
+    { why: 'the guard refuses an entry', text: 'Failed to extract ZIP: unsafe zip entry path', downloads: 1 },
+    { why: 'a failure that names no archive', text: 'Access is denied. (os error 5)', downloads: 1 },
+  ];
+  const flows = [
+    { flow: 'install', run: () => installPack(P), packDeletes: 0 },
+    { flow: 'automatic update', run: () => updatePack(P, 'auto'), packDeletes: 1 },
+    { flow: 'clean update', run: () => updatePack(P, 'clean'), packDeletes: 1 },
+  ];
+  it.each(flows.flatMap((f) => rows.map((r) => ({ ...f, ...r }))))('$flow: $why', async ({ run, packDeletes, text, downloads, error }) => {
+    const fake = flowFake();
+    fake.handle('extract_zip', () => {
+      throw text;
+    });
+    await run();
+    const count = (cmd: string) => fake.commands().filter((c) => c === cmd).length;
+    expect({ downloads: count('download_file'), extractions: count('extract_zip'), removals: count('delete_file') }).toEqual({
+      downloads,
+      extractions: downloads,
+      removals: downloads === 4 ? 4 : 0,
+    });
+    // Only the archive is removed between attempts; the pack is deleted once, before the first extraction.
+    expect(fake.calls.filter((c) => c.cmd === 'delete_file').every((c) => c.args.path === ARCHIVE)).toBe(true);
+    expect(count('delete_instance')).toBe(packDeletes);
+    expect(count('set_installed_version')).toBe(0);
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: error ?? text });
+    expect(store().downloadingPackId).toBeNull();
   });
 });
 
@@ -207,37 +227,46 @@ describe('pauses between launch attempts', () => {
 });
 
 describe('update', () => {
-  const download = ['get_launcher_dir', 'download_file', 'extract_zip'];
+  const fetch = ['get_launcher_dir', 'download_file'];
   it.each([
     {
+      why: 'clean',
       kind: 'clean' as const,
-      commands: ['delete_instance', ...download, 'set_installed_version'],
-      steps: ['бекап...', 'удаление старых файлов...', 'скачивание новой версии...'],
-      label: 'Чистое обновление',
+      commands: [...fetch, 'delete_instance', 'extract_zip', 'set_installed_version'],
+      steps: ['скачивание новой версии...', 'удаление старых файлов...', 'скачивание новой версии...'],
     },
     {
+      why: 'auto',
       kind: 'auto' as const,
-      commands: ['backup_instance', 'delete_instance', ...download, 'restore_backup', 'set_installed_version'],
-      steps: ['бекап...', 'удаление старых файлов...', 'скачивание новой версии...', 'восстановление данных...'],
-      label: 'Автоматический бекап',
+      commands: [...fetch, 'backup_instance', 'delete_instance', 'extract_zip', 'set_installed_version'],
+      steps: ['скачивание новой версии...', 'бекап...', 'удаление старых файлов...', 'восстановление данных...'],
     },
     {
+      why: 'selective',
       kind: 'selective' as const,
-      commands: ['backup_selected', 'delete_instance', ...download, 'restore_backup', 'set_installed_version'],
-      steps: ['бекап...', 'удаление старых файлов...', 'скачивание новой версии...', 'восстановление данных...'],
-      label: 'Выборочный бекап',
+      commands: [...fetch, 'backup_selected', 'delete_instance', 'extract_zip', 'set_installed_version'],
+      steps: ['скачивание новой версии...', 'бекап...', 'удаление старых файлов...', 'восстановление данных...'],
     },
-  ])('$kind: commands and step messages in order', async ({ kind, commands, steps, label }) => {
+    {
+      why: 'auto, downloading again after a damaged archive',
+      kind: 'auto' as const,
+      damaged: 1,
+      commands: [...fetch, 'backup_instance', 'delete_instance', 'extract_zip', 'delete_file', 'download_file', 'extract_zip', 'set_installed_version'],
+      steps: ['скачивание новой версии...', 'бекап...', 'удаление старых файлов...', 'восстановление данных...', 'скачивание новой версии...', 'восстановление данных...'],
+    },
+  ])('$why: the archive comes first, then the commands and step messages in order', async ({ kind, damaged = 0, commands, steps }) => {
     const fake = flowFake();
+    fake.sequence('extract_zip', [...Array(damaged).fill({ reject: 'Failed to extract ZIP: bad header' }), 'ok']);
     store().setPackState('valley', { status: 'installed', updateAvailable: true });
     const states = recordStates('valley');
     await updatePack(P, kind, ['saves', '', 'options.txt']);
     expect(fake.commands()).toEqual(commands);
+    const label = { clean: 'Чистое обновление', auto: 'Автоматический бекап', selective: 'Выборочный бекап' }[kind];
     expect(messages(states)).toEqual(steps.map((s) => `${label}: ${s}`));
     expect(store().packStates.valley).toEqual({ status: 'installed', updateAvailable: false });
     expect(store().downloadingPackId).toBeNull();
     if (kind === 'selective')
-      expect(fake.calls[0].args).toEqual({ instanceId: 'valley', items: ['saves', 'options.txt'] });
+      expect(fake.calls.find((c) => c.cmd === 'backup_selected')?.args).toEqual({ instanceId: 'valley', items: ['saves', 'options.txt'] });
   });
 
   it('a selective update with nothing checked fails before any command', async () => {
@@ -249,16 +278,27 @@ describe('update', () => {
     expect(store().downloadingPackId).toBeNull();
   });
 
-  it('stops at the first failure and undoes nothing', async () => {
+  it.each(['clean', 'auto', 'selective'] as const)('%s: a failed download touches nothing of the installed pack', async (kind) => {
     const fake = flowFake();
     fake.handle('download_file', () => {
-      throw 'HTTP 503 Service Unavailable';
+      throw 'HTTP 404 Not Found';
+    });
+    store().setPackState('valley', { status: 'installed', updateAvailable: true });
+    await updatePack(P, kind, ['saves']);
+    expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file']);
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'HTTP 404 Not Found' });
+    expect(store().downloadingPackId).toBeNull();
+  });
+
+  it('a failure after the download stops there and undoes nothing', async () => {
+    const fake = flowFake();
+    fake.handle('delete_instance', () => {
+      throw 'Access is denied. (os error 5)';
     });
     store().setPackState('valley', { status: 'installed', updateAvailable: true });
     await updatePack(P, 'auto');
-    expect(fake.commands()).toEqual(['backup_instance', 'delete_instance', 'get_launcher_dir', 'download_file']);
-    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'HTTP 503 Service Unavailable' });
-    expect(store().downloadingPackId).toBeNull();
+    expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file', 'backup_instance', 'delete_instance']);
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'Access is denied. (os error 5)' });
   });
 });
 

@@ -3,7 +3,6 @@
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
 import { errorText } from '../../lib/errorText';
-import { nextPaint } from '../../lib/nextPaint';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 
@@ -13,8 +12,17 @@ const store = () => useLauncherStore.getState();
 
 // Texts of extraction failures that mean a damaged or unreadable archive, worth downloading again.
 const RETRYABLE_EXTRACTION = [/extract/i, /zip|header|END|архив/i];
+// Failures that a new download cannot mend, so the player sees them at once: a full disk (the Linux text, and the
+// Windows system's own in English and in Russian), and an entry the guard refuses in the archive as it is served.
+const FINAL_EXTRACTION = [
+  'No space left on device',
+  'There is not enough space on the disk.',
+  'Недостаточно места на диске.',
+  'unsafe zip entry path',
+];
 
 export function isRetryableExtractionFailure(text: string): boolean {
+  if (FINAL_EXTRACTION.some((final) => text.includes(final))) return false;
   return RETRYABLE_EXTRACTION.some((pattern) => pattern.test(text));
 }
 
@@ -22,19 +30,43 @@ export function archivePath(launcherDir: string, packId: string): string {
   return `${launcherDir}\\temp\\${packId}.zip`;
 }
 
-export async function downloadAndExtract(pack: PackRecord): Promise<void> {
-  const archive = archivePath(await launcherApi.getLauncherDir(), pack.id);
-  // Three retries after the first attempt: at most four downloads.
+// A pack archive downloaded whole into the temporary folder: where it was asked for, and where it was saved.
+interface Archive {
+  destPath: string;
+  zipPath: string;
+}
+
+function fetchArchive(pack: PackRecord, destPath: string): Promise<string> {
+  return launcherApi.downloadFile({ url: pack.download_url as string, destPath });
+}
+
+export async function downloadArchive(pack: PackRecord): Promise<Archive> {
+  const destPath = archivePath(await launcherApi.getLauncherDir(), pack.id);
+  return { destPath, zipPath: await fetchArchive(pack, destPath) };
+}
+
+// What a flow shows before each download again and before each extraction.
+export interface ArchiveSteps {
+  downloading?: () => void;
+  extracting?: () => void;
+}
+
+// Extracts a downloaded archive into the pack. A damaged one is removed and downloaded again: three retries after
+// the first download, at most four downloads in all.
+export async function extractArchive(pack: PackRecord, archive: Archive, steps: ArchiveSteps = {}): Promise<void> {
+  let zipPath = archive.zipPath;
   for (let counter = 3; ; counter -= 1) {
-    if (counter < 0) throw new Error(t.pack.retriesExhausted);
-    const zipPath = await launcherApi.downloadFile({ url: pack.download_url as string, destPath: archive });
+    steps.extracting?.();
     try {
       await launcherApi.extractZip({ zipPath, instanceId: pack.id });
       return;
     } catch (failure) {
       if (!isRetryableExtractionFailure(errorText(failure))) throw failure;
     }
-    await launcherApi.deleteFile(archive);
+    await launcherApi.deleteFile(archive.destPath);
+    if (counter <= 0) throw new Error(t.pack.retriesExhausted);
+    steps.downloading?.();
+    zipPath = await fetchArchive(pack, archive.destPath);
   }
 }
 
@@ -80,7 +112,7 @@ export async function installPack(pack: PackRecord): Promise<void> {
   setPackState(pack.id, { status: 'downloading', progress: { bytes: 0, total: 0, percent: 0 } });
   setDownloadingPackId(pack.id);
   try {
-    await downloadAndExtract(pack);
+    await extractArchive(pack, await downloadArchive(pack));
     await launcherApi.setInstalledVersion(pack.id, pack.version);
     store().setPackState(pack.id, { status: 'installed', updateAvailable: false });
   } catch (failure) {
@@ -110,31 +142,33 @@ const UPDATE_LABELS: Record<UpdateKind, string> = {
   selective: t.pack.selectiveTitle,
 };
 
+// The names a selective backup keeps; empty names are left out.
+export function backupItems(checkedNames: string[]): string[] {
+  return checkedNames.filter((name) => name !== '');
+}
+
+// The new archive arrives whole before anything of the pack is touched, so a failed download leaves the old
+// version installed and playable. The extraction restores what the backup holds, so a non-clean update shows
+// its restore text while it extracts.
 export async function updatePack(pack: PackRecord, kind: UpdateKind, checkedNames: string[] = []): Promise<void> {
   const label = UPDATE_LABELS[kind];
   const step = (suffix: string) =>
     store().setPackState(pack.id, { status: 'running', launchProgress: { message: label + suffix, indeterminate: true } });
-  step(t.pack.stepBackup);
+  step(t.pack.stepDownload);
   store().setDownloadingPackId(pack.id);
   try {
-    if (kind === 'auto') {
-      await launcherApi.backupInstance(pack.id);
-    } else if (kind === 'selective') {
-      const items = checkedNames.filter((name) => name !== '');
-      if (items.length === 0) throw new Error(t.pack.nothingSelected);
-      await launcherApi.backupSelected(pack.id, items);
-    } else {
-      // Nothing to back up: the step's text still reaches the screen before the next one replaces it.
-      await nextPaint();
-    }
+    const items = backupItems(checkedNames);
+    if (kind === 'selective' && items.length === 0) throw new Error(t.pack.nothingSelected);
+    const archive = await downloadArchive(pack);
+    if (kind !== 'clean') step(t.pack.stepBackup);
+    if (kind === 'auto') await launcherApi.backupInstance(pack.id);
+    if (kind === 'selective') await launcherApi.backupSelected(pack.id, items);
     step(t.pack.stepDelete);
     await launcherApi.deleteInstance(pack.id);
-    step(t.pack.stepDownload);
-    await downloadAndExtract(pack);
-    if (kind !== 'clean') {
-      step(t.pack.stepRestore);
-      await launcherApi.restoreBackup(pack.id);
-    }
+    await extractArchive(pack, archive, {
+      downloading: () => step(t.pack.stepDownload),
+      extracting: () => step(kind === 'clean' ? t.pack.stepDownload : t.pack.stepRestore),
+    });
     await launcherApi.setInstalledVersion(pack.id, pack.version);
     store().setPackState(pack.id, { status: 'installed', launchProgress: undefined, updateAvailable: false });
   } catch (failure) {
