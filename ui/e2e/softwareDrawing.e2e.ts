@@ -2,7 +2,7 @@
 // them, with no text of it showing through their shades.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { fixtureConfig, openPage, pageErrors, screenshot, useBrowser } from './harness';
+import { emit, fixtureConfig, openPage, pageErrors, screenshot, useBrowser, type FakeInPage } from './harness';
 import { countPixels } from './png';
 
 const files = useBrowser();
@@ -56,6 +56,53 @@ describe('software drawing', () => {
       await page.getByTestId(close).click();
       await page.getByTestId(dialog).waitFor({ state: 'detached' });
     }
+    expect(pageErrors(page)).toEqual([]);
+    await page.close();
+  });
+
+  // Each animation that repeats without end, by the element it moves.
+  const endless = (page: Page) =>
+    page.evaluate(() =>
+      document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && a.effect?.getTiming().iterations === Infinity)
+        .map((a) => {
+          const target = (a.effect as KeyframeEffect).target as Element;
+          return target.closest('[data-testid]')?.getAttribute('data-testid') ?? target.tagName;
+        }),
+    );
+
+  it('animates nothing for ever at rest, under a download nobody looks into, or while the game runs', async () => {
+    const page = await openInSoftware();
+    expect(await endless(page)).toEqual([]);
+
+    await page.evaluate(() => {
+      const fake = (window as unknown as { __fake: FakeInPage }).__fake;
+      fake.handle('launch_minecraft', () => fake.hold('launch'));
+      fake.handle('download_file', () => fake.hold('download'));
+    });
+    await page.locator('[data-pack-id="tech"]').click();
+    await page.getByTestId('main-button').filter({ hasText: 'СКАЧАТЬ' }).click();
+    await emit(page, 'download-progress', {
+      bytes: 31_457_280, eta: 12, percent: 60, speed: 3_145_728,
+      steps: [{ name: 'Загрузка сборки', percent: 60, status: 'active' }], total: 52_428_800,
+    });
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('60%');
+    // The pointer leaves the button it pressed.
+    await page.mouse.move(0, 400);
+    await expect.poll(() => endless(page)).toEqual([]);
+    // The card's step turns while the player looks at it.
+    await page.getByTestId('main-button-group').hover();
+    await expect.poll(() => endless(page)).toEqual(['progress-step']);
+    await page.mouse.move(0, 400);
+    await expect.poll(() => endless(page)).toEqual([]);
+
+    await page.locator('[data-pack-id="valley"]').click();
+    await page.getByTestId('main-button').filter({ hasText: 'ИГРАТЬ' }).click();
+    await page.evaluate(() => (window as unknown as { __fake: FakeInPage }).__fake.release('launch'));
+    await expect.poll(() => page.getByTestId('main-button').textContent()).toBe('ИГРА ИДЕТ...');
+    await page.mouse.move(0, 400);
+    await expect.poll(() => endless(page)).toEqual([]);
     expect(pageErrors(page)).toEqual([]);
     await page.close();
   });
