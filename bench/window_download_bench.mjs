@@ -2,10 +2,11 @@
 // and the player presses СКАЧАТЬ. Prints the CPU of the whole window (the launcher and its web processes, in
 // shares of one core) at rest, during the download and at rest after it, the rate the page received, how often
 // the page changed during the download (mutation batches a second), and, once the game has run, how many console
-// lines in view show no text on the screen.
+// lines in view show no text on the screen. --watch keeps the pointer over the main button, so the progress card
+// shows through the download.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_download_bench.mjs \
-//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--pace 4096] [--pack-mb 64]
+//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--pace 4096] [--pack-mb 64] [--watch]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -24,6 +25,7 @@ const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
 const paceKbps = Number(option("pace", "4096"));
 const packMb = Number(option("pack-mb", "64"));
+const watch = process.argv.includes("--watch");
 const kCpuSampleMs = 3000;
 const kLastLine = "last line without end";
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-download-bench-"));
@@ -61,6 +63,7 @@ try {
 
   await page.click("[data-testid=main-button]");
   await waitFor("the download", async () => (await page.run("return window.__benchDownload.samples.length")) > 0, 30000);
+  if (watch) await page.hover("[data-testid=main-button-group]");
   await sleep(1000);
   const mutationsAt = await page.run("return [performance.now(), window.__benchDownload.mutations]");
   const during = [];
@@ -87,6 +90,7 @@ try {
     return l.scrollTop + l.clientHeight >= l.scrollHeight - 1`), 10000);
   await sleep(1000);
   const onScreen = await consoleLinesOnScreen(page.run);
+  if (watch) await page.releasePointer();
 
   const [t0, b0] = samples[0];
   const [t1, b1] = samples[samples.length - 1];
@@ -94,6 +98,7 @@ try {
   const changes = (mutationsTo[1] - mutationsAt[1]) / ((mutationsTo[0] - mutationsAt[0]) / 1000);
   const average = (of) => during.reduce((a, b) => a + b[of], 0) / Math.max(1, during.length);
   console.log(`drawing:                    ${drawing}`);
+  console.log(`progress card:              ${watch ? "shown (pointer over the button)" : "unseen"}`);
   console.log(`line:                       ${paceKbps} KB/s, pack ${packMb} MB; received ${rate.toFixed(2)} MB/s, ` +
     `${samples.length} progress events`);
   console.log(`window CPU at rest:         ${pct(idleBefore)} of one core`);
