@@ -149,8 +149,8 @@ function pageActions(driverUrl, session) {
   };
 }
 
-// Signs in with the stack's account and installs the selected pack, until the main button offers to play.
-export async function signInAndInstall(page, account) {
+// Signs in with the stack's account and closes the account dialog.
+export async function signIn(page, account) {
   await page.click("[data-testid=account-chip]");
   await waitFor("the sign-in form", () => page.text("[data-testid=sign-in-form]"));
   await page.fill("[data-testid=login-field]", account.username);
@@ -158,6 +158,11 @@ export async function signInAndInstall(page, account) {
   await page.click("[data-testid=sign-in-button]");
   await waitFor("the account", async () => (await page.text("[data-testid=account-label]")) === account.name, 30000);
   await page.click("[data-testid=account-close]");
+}
+
+// Signs in with the stack's account and installs the selected pack, until the main button offers to play.
+export async function signInAndInstall(page, account) {
+  await signIn(page, account);
   await waitFor("the download button", async () => (await page.text("[data-testid=main-button]")) === "СКАЧАТЬ");
   await page.click("[data-testid=main-button]");
   await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 60000);
@@ -224,15 +229,20 @@ export function processTreeRss(program, pids = null) {
 
 // The share of one core that the program's process tree used over `ms` milliseconds (1 = a whole core).
 export async function processTreeCpu(program, ms, pids = null) {
+  return (await processTreeCpuShares(program, ms, pids)).all;
+}
+
+// The same, for the program's own processes (own) and for them with every process below them (all).
+export async function processTreeCpuShares(program, ms, pids = null) {
   const before = processTrees(program, pids);
   const ticks = new Map(before.all.map((pid) => [pid, cpuTicks(pid)]));
   const started = performance.now();
   await sleep(ms);
-  const after = processTrees(program, pids).all;
+  const after = processTrees(program, pids);
   const elapsed = (performance.now() - started) / 1000;
   // A process that started meanwhile counts from its start.
-  const used = after.reduce((total, pid) => total + cpuTicks(pid) - (ticks.get(pid) ?? 0), 0);
-  return used / 100 / elapsed;
+  const used = (list) => list.reduce((total, pid) => total + cpuTicks(pid) - (ticks.get(pid) ?? 0), 0) / 100 / elapsed;
+  return { own: used(after.own), all: used(after.all) };
 }
 
 // The X screen's pixels in the given rectangles of screen coordinates, as one RGB buffer per rectangle.

@@ -23,7 +23,7 @@ describe('the built page', () => {
     expect(existsSync(join(DIST_DIR, 'index.html'))).toBe(true);
   });
 
-  it('starts with an empty frame that guesses nothing before the answers arrive', async () => {
+  it('starts with a frame that says the packs are loading and guesses nothing before the answers arrive', async () => {
     const page = await files.browser().context.newPage();
     await page.addInitScript(() => {
       // A bridge whose answers never come: the page must still draw its frame.
@@ -34,7 +34,8 @@ describe('the built page', () => {
       };
     });
     await page.goto(`${files.server().origin}/`);
-    await page.getByTestId('content-loading').waitFor({ state: 'attached' });
+    await page.getByTestId('content-loading').waitFor();
+    expect(await page.getByTestId('content-loading').textContent()).toBe('Загрузка списка сборок...');
     expect(await page.getByTestId('launcher-name').textContent()).toBe('Quarn Launcher');
     expect(await page.getByTestId('launcher-version').count()).toBe(0);
     // Neither a sign-in invitation nor "choose a pack" before the stored account and the packs are known.
@@ -132,7 +133,7 @@ describe('the built page', () => {
     expect(await failure.getByTestId('config-failure-text').textContent()).toBe(
       'Не удалось загрузить список сборок. Проверьте подключение к интернету и попробуйте снова.',
     );
-    expect(await failure.getByTestId('config-failure-detail').textContent()).toBe('error sending request for url (https://quarncraft.test/config.json?_t=1)');
+    expect(await failure.getByTestId('config-failure-detail').textContent()).toBe('error sending request for url (https://quarncraft.test/config.json)');
     expect(await page.getByTestId('content-placeholder').count()).toBe(0);
     await screenshot(page, 'config-failure');
 

@@ -62,6 +62,12 @@ export const t = {
     news: 'Новости',
     wiki: 'Вики',
   },
+  // The pack list while it loads, and what its failure screen says when the cause is not the connection.
+  packList: {
+    loading: 'Загрузка списка сборок...',
+    errorStatus: 'Не удалось загрузить список сборок: сервер ответил ошибкой. Попробуйте снова позже.',
+    failed: 'Не удалось загрузить список сборок. Попробуйте снова.',
+  },
   pack: {
     download: 'СКАЧАТЬ',
     update: 'ОБНОВИТЬ',

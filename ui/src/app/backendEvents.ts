@@ -5,25 +5,106 @@ import type { Unlisten } from '../api/bridge';
 import type { DownloadProgress, LaunchProgress } from '../api/types';
 import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
 import { keepLastMeasurement } from '../features/packs/lastMeasurement';
+import type { LauncherState, PackState } from '../store/types';
 import { useLauncherStore } from '../store/useLauncherStore';
 
-// A pack download claims the event; otherwise it may belong to the launcher's installer.
-export function onDownloadProgress(progress: DownloadProgress): void {
-  const { downloadingPackId, setDownloadProgress, packStates } = useLauncherStore.getState();
-  if (!downloadingPackId) {
-    followInstallerDownload(progress);
-    return;
-  }
-  const shown = packStates[downloadingPackId];
-  setDownloadProgress(downloadingPackId, keepLastMeasurement(shown?.status === 'downloading' ? shown.progress : undefined, progress));
+// A download reports every piece that arrives, hundreds a second; the pack's card and button are drawn anew at most
+// once a quarter second, with the newest progress and the last measured speed of the events in between.
+const kProgressEveryMs = 250;
+// No new byte for this long is a stall: the speed and time left measured before it go until the next measurement.
+export const kStallMs = 3000;
+
+interface Measured {
+  speed?: number | null;
+  eta?: number | null;
 }
 
-export function onLaunchProgress(progress: LaunchProgress): void {
-  const { runningPackId, setLaunchProgress, packStates } = useLauncherStore.getState();
-  if (!runningPackId) return;
-  const shown = packStates[runningPackId];
-  setLaunchProgress(runningPackId, keepLastMeasurement(shown?.status === 'running' ? shown.launchProgress : undefined, progress));
+interface ProgressKind<P extends Measured> {
+  // The pack that takes these events now, or null.
+  packId: (s: LauncherState) => string | null;
+  // The progress of this kind the pack shows, or undefined when it shows none.
+  shown: (state: PackState | undefined) => P | undefined;
+  store: (id: string, progress: P) => void;
+  // Whether bytes arrived between two events.
+  moved: (last: P, next: P) => boolean;
 }
+
+type Feed<P> = { receive: (progress: P) => boolean; stop: () => void };
+
+function progressFeed<P extends Measured>(kind: ProgressKind<P>): Feed<P> {
+  // `base` is the pack's state when the first of the pending events came: a pack changed by anything else since (the
+  // flow's own message, the end of the download) shows something newer than they do.
+  let pending: { id: string; base: PackState | undefined; progress: P } | null = null;
+  let last: P | undefined;
+  let storedAt = -Infinity;
+  let storeTimer: ReturnType<typeof setTimeout> | undefined;
+  let stallTimer: ReturnType<typeof setTimeout> | undefined;
+
+  const storePending = () => {
+    clearTimeout(storeTimer);
+    storeTimer = undefined;
+    if (!pending) return;
+    const { id, base, progress } = pending;
+    pending = null;
+    const s = useLauncherStore.getState();
+    if (kind.packId(s) !== id || s.packStates[id] !== base) return;
+    storedAt = Date.now();
+    kind.store(id, progress);
+  };
+
+  const stalled = () => {
+    stallTimer = undefined;
+    storePending();
+    const s = useLauncherStore.getState();
+    const id = kind.packId(s);
+    const shown = id === null ? undefined : kind.shown(s.packStates[id]);
+    if (id === null || !shown || (shown.speed == null && shown.eta == null)) return;
+    const { speed: _speed, eta: _eta, ...rest } = shown;
+    kind.store(id, rest as P);
+  };
+
+  return {
+    receive: (progress) => {
+      const s = useLauncherStore.getState();
+      const id = kind.packId(s);
+      if (id === null) return false;
+      if (pending && (pending.id !== id || pending.base !== s.packStates[id])) pending = null;
+      const previous = pending ? pending.progress : kind.shown(s.packStates[id]);
+      pending = { id, base: s.packStates[id], progress: keepLastMeasurement(previous, progress) };
+      if (last === undefined || kind.moved(last, progress)) {
+        clearTimeout(stallTimer);
+        stallTimer = setTimeout(stalled, kStallMs);
+      }
+      last = progress;
+      const wait = storedAt + kProgressEveryMs - Date.now();
+      if (wait <= 0) storePending();
+      else storeTimer ??= setTimeout(storePending, wait);
+      return true;
+    },
+    stop: () => {
+      clearTimeout(storeTimer);
+      clearTimeout(stallTimer);
+      pending = null;
+    },
+  };
+}
+
+const downloadFeed = () =>
+  progressFeed<DownloadProgress>({
+    packId: (s) => s.downloadingPackId,
+    shown: (state) => (state?.status === 'downloading' ? (state.progress as DownloadProgress | undefined) : undefined),
+    store: (id, progress) => useLauncherStore.getState().setDownloadProgress(id, progress),
+    moved: (last, next) => last.bytes !== next.bytes,
+  });
+
+// A launch names no bytes: each of its events tells that its work moved.
+const launchFeed = () =>
+  progressFeed<LaunchProgress>({
+    packId: (s) => s.runningPackId,
+    shown: (state) => (state?.status === 'running' ? state.launchProgress : undefined),
+    store: (id, progress) => useLauncherStore.getState().setLaunchProgress(id, progress),
+    moved: () => true,
+  });
 
 // A chatty game prints thousands of lines a second: they are gathered and go into the store together, at most once
 // an animation frame, so the store and whoever draws it change once a frame instead of once a line. A timer stands in
@@ -73,9 +154,18 @@ export function onMinecraftExit(code: number): void {
 // whose registration is still on its way.
 export function subscribeBackendEvents(): () => void {
   const output = coalesceMinecraftOutput();
+  const downloads = downloadFeed();
+  const launches = launchFeed();
   const subscriptions: Array<() => Promise<Unlisten>> = [
-    () => launcherApi.onDownloadProgress(onDownloadProgress),
-    () => launcherApi.onLaunchProgress(onLaunchProgress),
+    // A pack download claims the event; otherwise it may belong to the launcher's installer.
+    () =>
+      launcherApi.onDownloadProgress((progress) => {
+        if (!downloads.receive(progress)) followInstallerDownload(progress);
+      }),
+    () =>
+      launcherApi.onLaunchProgress((progress) => {
+        launches.receive(progress);
+      }),
     () => launcherApi.onMinecraftOutput(output.add),
     () => launcherApi.onMinecraftStarted(onMinecraftStarted),
     () => launcherApi.onMinecraftExit(onMinecraftExit),
@@ -97,6 +187,8 @@ export function subscribeBackendEvents(): () => void {
   });
   return () => {
     cleanups.forEach((cleanup) => cleanup());
+    downloads.stop();
+    launches.stop();
     // Lines already received still reach the store.
     output.flush();
   };

@@ -143,9 +143,9 @@ describe('logout and refreshAccount', () => {
   });
 
   it.each([
-    { why: 'the server refuses', fail: () => { throw 'Токен недействителен.'; } },
-    { why: 'the server cannot be reached', fail: () => { throw 'Не удалось подключиться к серверу авторизации: error sending request for url (https://auth.test/auth/refresh)'; } },
+    { why: 'the server refuses', fail: () => { throw 'Invalid token.'; } },
     { why: 'the answer cannot be read', fail: () => null },
+    { why: 'an unreadable answer is not an unreachable server', fail: () => { throw 'Некорректный ответ сервера авторизации: error decoding response body'; } },
   ])('a failed refresh signs out and saves that: $why', async ({ fail }) => {
     const fake = installFake();
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -156,6 +156,23 @@ describe('logout and refreshAccount', () => {
     expect(store().account).toBeNull();
     expect(saved(fake)).toEqual([expect.objectContaining({ accessToken: '', accountName: '' })]);
     expect(consoleError.mock.calls[0][0]).toBe('refreshAccount error:');
+  });
+
+  it.each([
+    { why: 'a refused connection', text: 'Не удалось подключиться к серверу авторизации: error sending request for url (http://127.0.0.1:9/refresh)' },
+    { why: 'a time-out or an unknown host reads the same', text: 'Не удалось подключиться к серверу авторизации: error decoding response body' },
+    { why: 'an error answer without a message of its own', text: 'Ошибка сервера авторизации.' },
+  ])('a refresh that reached no verdict keeps the session and writes nothing: $why', async ({ text }) => {
+    const fake = installFake();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    fake.handle('refresh_account', () => {
+      throw text;
+    });
+    fake.handle('save_settings', () => null);
+    useLauncherStore.setState({ account: signedIn });
+    await store().refreshAccount();
+    expect(store().account).toEqual(signedIn);
+    expect(saved(fake)).toEqual([]);
   });
 
   it('does nothing without an account', async () => {

@@ -30,7 +30,7 @@ export default function ConsoleOverlay() {
     >
       {/* The blurred shade is a layer of its own under the log: the log repaints with every frame of output, and a
           blur drawn under a repainting area would be drawn again each time. */}
-      <div aria-hidden="true" className="absolute inset-0 -z-10 bg-quarn-shade-80 backdrop-blur-sm" />
+      <div aria-hidden="true" className="shade-layer absolute inset-0 -z-10 bg-quarn-shade-80 backdrop-blur-sm" />
       <div className="flex items-center justify-between border-b border-quarn-border px-6 py-3">
         <div className="text-sm font-bold text-quarn-text">{t.console.title}</div>
         <div className="flex items-center gap-2">

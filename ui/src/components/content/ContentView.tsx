@@ -4,6 +4,8 @@ import { PRODUCT_LETTER, t } from '../../texts';
 import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../icons';
 import PackActionArea from '../../features/packs/PackActionArea';
 import Button from '../Button';
+import ProgressRing from '../progress/ProgressRing';
+import { configFailure } from './configFailure';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
 
 const socialLinks = [
@@ -13,14 +15,15 @@ const socialLinks = [
 ];
 
 // In place of a pack when the list of packs could not be fetched: what happened, and a way to try again.
-function ConfigFailure({ detail }: { detail: string }) {
+function ConfigFailure({ failure }: { failure: string }) {
+  const { headline, detail } = configFailure(failure);
   const loading = useLauncherStore((s) => s.configLoading);
   const fetchConfig = useLauncherStore((s) => s.fetchConfig);
   return (
     <div className="flex flex-1 flex-col items-center justify-center gap-4 px-10 text-center" data-testid="config-failure">
       <WarningIcon size={32} className="text-quarn-error" />
       <div className="max-w-md text-sm text-quarn-text" data-testid="config-failure-text">
-        {t.content.configFailed}
+        {headline}
       </div>
       <div className="max-w-md break-words text-xs text-quarn-text-muted" data-testid="config-failure-detail">
         {detail}
@@ -46,9 +49,15 @@ export default function ContentView() {
   const configLoading = useLauncherStore((s) => s.configLoading);
 
   if (!pack) {
-    if (configError !== null) return <ConfigFailure detail={configError} />;
+    if (configError !== null) return <ConfigFailure failure={configError} />;
     // Nothing to invite a choice with until the list is in.
-    if (configLoading) return <div className="flex-1" data-testid="content-loading" />;
+    if (configLoading)
+      return (
+        <div className="flex flex-1 flex-col items-center justify-center gap-3 text-quarn-text-muted" data-testid="content-loading">
+          <ProgressRing size={26} strokeWidth={3} indeterminate />
+          <div className="text-sm">{t.packList.loading}</div>
+        </div>
+      );
     return (
       <div className="flex flex-1 flex-col items-center justify-center" data-testid="content-placeholder">
         <div className="flex h-16 w-16 items-center justify-center rounded-2xl border border-quarn-border bg-quarn-surface-light text-3xl font-black text-quarn-accent">

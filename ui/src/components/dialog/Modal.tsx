@@ -22,7 +22,7 @@ export default function Modal({ level, shade, card, surface = '', testId, childr
   const cardRef = useRef<HTMLDivElement>(null);
   useModalFocus(cardRef, level);
   return (
-    <div className={`animate-fade-bg fixed inset-0 ${LEVEL_CLASS[level]} flex items-center justify-center ${shade} backdrop-blur-sm`}>
+    <div className={`animate-fade-bg fixed inset-0 ${LEVEL_CLASS[level]} flex items-center justify-center ${shade} shade-layer backdrop-blur-sm`}>
       <div
         ref={cardRef}
         role="dialog"

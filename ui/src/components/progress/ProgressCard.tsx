@@ -34,7 +34,7 @@ export default function ProgressCard({ percent, indeterminate = false, speed, et
   const hasSteps = steps !== undefined && steps.length > 0;
   return (
     <div
-      className="rounded-2xl border border-quarn-border bg-quarn-surface-95 p-4 shadow-[0_25px_50px_-12px_rgba(0,0,0,0.5)] backdrop-blur-md"
+      className="progress-card rounded-2xl border border-quarn-border bg-quarn-surface-95 p-4 shadow-[0_25px_50px_-12px_rgba(0,0,0,0.5)] backdrop-blur-md"
       data-testid="progress-card"
     >
       <div className={`flex items-center justify-between ${hasSteps ? 'mb-3' : ''}`}>

@@ -50,6 +50,7 @@ export default function ProgressRing({
         transform={`rotate(-90 ${centre} ${centre})`}
         opacity={indeterminate ? 0.8 : 1}
         style={indeterminate ? undefined : { transition: 'stroke-dashoffset 0.3s cubic-bezier(0.4, 0, 0.2, 1)' }}
+        className="progress-arc"
         data-testid="progress-arc"
       />
     </svg>

@@ -18,6 +18,16 @@ export interface AccountSlice {
   refreshAccount: () => Promise<void>;
 }
 
+// The backend's texts for a refresh that never reached a verdict: the server could not be reached, or it answered
+// an error without a message of its own (a proxy, a server that is down). Only the server's own refusal ends the
+// stored session; the others keep it, so a player who started offline need not type the password again.
+const kUnreachablePrefix = 'Не удалось подключиться к серверу авторизации: ';
+const kServerFailed = 'Ошибка сервера авторизации.';
+
+export function refreshFailureKeepsSession(failure: string): boolean {
+  return failure.startsWith(kUnreachablePrefix) || failure === kServerFailed;
+}
+
 // The answer's selected profile, else its first available one.
 function chosenProfile(answer: AuthResponse): AuthProfile | null {
   return answer.selectedProfile ?? answer.availableProfiles?.[0] ?? null;
@@ -124,8 +134,9 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
         },
       });
     } catch (failure) {
-      // A stored session that cannot be refreshed always signs the user out.
       console.error('refreshAccount error:', failure);
+      // The stored account and its tokens stay as they are, unsaved: nothing changed.
+      if (refreshFailureKeepsSession(errorText(failure))) return;
       await get().logout();
       return;
     }

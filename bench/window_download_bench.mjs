@@ -1,0 +1,116 @@
+// A pack download on a paced line in the real window: the stack serves a large pack at --pace kilobytes a second
+// and the player presses СКАЧАТЬ. Prints the CPU of the whole window (the launcher and its web processes, in
+// shares of one core) at rest, during the download and at rest after it, the rate the page received, how often
+// the page changed during the download (mutation batches a second), and, once the game has run, how many console
+// lines in view show no text on the screen. --watch keeps the pointer over the main button, so the progress card
+// shows through the download.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_download_bench.mjs \
+//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--pace 4096] [--pack-mb 64] [--watch]
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import {
+  consoleLinesOnScreen, openSession, processTreeCpu, processTreeCpuShares, signIn, sleep, startWebDriver, waitFor,
+} from "../tests/support/window_driver.mjs";
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
+const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
+const paceKbps = Number(option("pace", "4096"));
+const packMb = Number(option("pack-mb", "64"));
+const watch = process.argv.includes("--watch");
+const kCpuSampleMs = 3000;
+const kLastLine = "last line without end";
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-download-bench-"));
+const pct = (share) => `${(share * 100).toFixed(1)} %`;
+
+const stack = spawn(stackPath, ["--pack-mb", String(packMb), "--pace", String(paceKbps)], { stdio: ["pipe", "pipe", "inherit"] });
+const info = JSON.parse(await new Promise((resolve) => readline.createInterface({ input: stack.stdout }).once("line", resolve)));
+const { driver, url: driverUrl } = await startWebDriver({
+  ...info.env,
+  APPDATA: path.join(tmp, "appdata"),
+  FAKE_GAME_LINES: "2000",
+});
+let page;
+const watchdog = setTimeout(() => {
+  console.error("window_download_bench: no result after 10 minutes");
+  driver.kill();
+  stack.stdin.end();
+  process.exit(2);
+}, 600000);
+try {
+  page = await openSession(driverUrl, launcher, { script: 60000, pageLoad: 10000 });
+  await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
+  await signIn(page, info.account);
+  await waitFor("the download button", async () => (await page.text("[data-testid=main-button]")) === "СКАЧАТЬ");
+  const drawing = await page.run("return document.documentElement.dataset.drawing ?? 'accelerated'");
+
+  // Beside the page's own listener: the bytes as they arrive, and every batch of changes to the page.
+  await page.run(`window.__benchDownload = { samples: [], mutations: 0 };
+    window.__QUARN_IPC__.listen("download-progress", (p) => window.__benchDownload.samples.push([performance.now(), p.bytes]));
+    new MutationObserver(() => { window.__benchDownload.mutations += 1; })
+      .observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    return null`);
+  await sleep(1000);
+  const idleBefore = await processTreeCpu(launcher, kCpuSampleMs);
+
+  await page.click("[data-testid=main-button]");
+  await waitFor("the download", async () => (await page.run("return window.__benchDownload.samples.length")) > 0, 30000);
+  if (watch) await page.hover("[data-testid=main-button-group]");
+  await sleep(1000);
+  const mutationsAt = await page.run("return [performance.now(), window.__benchDownload.mutations]");
+  const during = [];
+  // Samples while the archive is still coming: the last one may overlap its end and is dropped if it does.
+  for (let i = 0; i < 3; i += 1) {
+    const share = await processTreeCpuShares(launcher, kCpuSampleMs);
+    const still = await page.run("return document.querySelector('[data-testid=main-button]')?.dataset.status === 'downloading'");
+    if (!still) break;
+    during.push(share);
+  }
+  const mutationsTo = await page.run("return [performance.now(), window.__benchDownload.mutations]");
+  await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 180000);
+  const samples = await page.run("return window.__benchDownload.samples");
+  await sleep(1500);
+  const idleAfter = await processTreeCpu(launcher, kCpuSampleMs);
+
+  // The game's lines in the console over the page.
+  await page.click("[data-testid=main-button]");
+  await waitFor("the console button", () => page.run("return !!document.querySelector('[data-testid=console-button]')"), 60000);
+  await page.click("[data-testid=console-button]");
+  await waitFor("the game's last line", () => page.run(`const l = document.querySelectorAll('[data-testid=console-line]');
+    return l.length > 0 && l[l.length - 1].textContent === ${JSON.stringify(kLastLine)}`), 120000);
+  await waitFor("the log at its end", () => page.run(`const l = document.querySelector('[data-testid=console-log]');
+    return l.scrollTop + l.clientHeight >= l.scrollHeight - 1`), 10000);
+  await sleep(1000);
+  const onScreen = await consoleLinesOnScreen(page.run);
+  if (watch) await page.releasePointer();
+
+  const [t0, b0] = samples[0];
+  const [t1, b1] = samples[samples.length - 1];
+  const rate = (b1 - b0) / ((t1 - t0) / 1000) / 1048576;
+  const changes = (mutationsTo[1] - mutationsAt[1]) / ((mutationsTo[0] - mutationsAt[0]) / 1000);
+  const average = (of) => during.reduce((a, b) => a + b[of], 0) / Math.max(1, during.length);
+  console.log(`drawing:                    ${drawing}`);
+  console.log(`progress card:              ${watch ? "shown (pointer over the button)" : "unseen"}`);
+  console.log(`line:                       ${paceKbps} KB/s, pack ${packMb} MB; received ${rate.toFixed(2)} MB/s, ` +
+    `${samples.length} progress events`);
+  console.log(`window CPU at rest:         ${pct(idleBefore)} of one core`);
+  console.log(`window CPU downloading:     ${pct(average("all"))} of one core (samples ${during.map((d) => pct(d.all)).join(", ")})`);
+  console.log(`  of it the launcher:       ${pct(average("own"))}, its web processes ${pct(average("all") - average("own"))}`);
+  console.log(`window CPU after it:        ${pct(idleAfter)} of one core`);
+  console.log(`page changes downloading:   ${changes.toFixed(1)} a second`);
+  console.log(`console lines in view:      ${onScreen.length}, blank ${onScreen.filter((l) => l.pixels === 0).length}`);
+} finally {
+  clearTimeout(watchdog);
+  await page?.end();
+  driver.kill();
+  stack.stdin.end();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
