@@ -35,9 +35,11 @@ std::optional<std::pair<std::size_t, std::size_t>> args_span(std::string_view li
     auto skip_string = [&] {  // from its opening quote; false when it never closes
         for (++i; i < line.size(); ++i) {
             if (line[i] == '\\') ++i;
-            else if (line[i] == '"') return ++i, true;
+            else if (line[i] == '"') break;
         }
-        return false;
+        if (i >= line.size()) return false;
+        ++i;
+        return true;
     };
     std::optional<std::pair<std::size_t, std::size_t>> found;
     blanks();
