@@ -72,10 +72,11 @@ TEST(PathRulesWindows, ShortNamesOfOtherEntriesAreRefused) {
     for (const auto& name : {valley, backup, item})
         ASSERT_NE(name.find('~'), std::string::npos) << "the system reported no short name: " << name;
 
-    EXPECT_EQ(delete_instance(valley).error().text, "invalid instance id: " + valley);
-    EXPECT_EQ(backup_instance(valley).error().text, "invalid instance id: " + valley);
-    EXPECT_EQ(restore_backup(backup).error().text, "invalid instance id: " + backup);
-    EXPECT_EQ(backup_selected("quarn-valley", {item}).error().text, "invalid item name: " + item);
+    auto refusal = [](const auto& result) { return result ? std::string("done") : result.error().text; };
+    EXPECT_EQ(refusal(delete_instance(valley)), "invalid instance id: " + valley);
+    EXPECT_EQ(refusal(backup_instance(valley)), "invalid instance id: " + valley);
+    EXPECT_EQ(refusal(restore_backup(backup)), "invalid instance id: " + backup);
+    EXPECT_EQ(refusal(backup_selected("quarn-valley", {item})), "invalid item name: " + item);
     for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     for (const char* id : {"quarn-valley", "QUARN-VALLEY", "fresh-pack"}) EXPECT_TRUE(check_instance_id(id)) << id;
