@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/command_table.hpp"
 #include "lib/base64.hpp"
@@ -17,6 +20,61 @@ namespace quarn {
 namespace {
 constexpr const char* kCmdNotString = "request field `cmd` must be a string";
 constexpr const char* kExitNotBoolean = "request field `exit` must be a boolean";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the value of the request's last `args` member lies in the line, found by its brackets and strings
+// alone: its nesting may go beyond the reader's limit, and like the window's bridge the host reads the
+// arguments on their own. None when the line is no object of members or has no `args`.
+std::optional<std::pair<std::size_t, std::size_t>> args_span(std::string_view line) {
+    std::size_t i = 0;
+    auto blanks = [&] {
+        while (i < line.size() && is_blank(line[i])) ++i;
+    };
+    auto at = [&](char c) { return i < line.size() && line[i] == c; };
+    auto skip_string = [&] {  // from its opening quote; false when it never closes
+        for (++i; i < line.size(); ++i) {
+            if (line[i] == '\\') ++i;
+            else if (line[i] == '"') break;
+        }
+        if (i >= line.size()) return false;
+        ++i;
+        return true;
+    };
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    blanks();
+    if (!at('{')) return std::nullopt;
+    ++i;
+    for (;;) {
+        blanks();
+        if (at('}')) return found;
+        const std::size_t key_from = i;
+        if (!at('"') || !skip_string()) return std::nullopt;
+        const bool is_args = line.substr(key_from, i - key_from) == "\"args\"";
+        blanks();
+        if (!at(':')) return std::nullopt;
+        ++i;
+        blanks();
+        const std::size_t from = i;
+        for (std::size_t depth = 0; i < line.size();) {
+            const char c = line[i];
+            if (c == '"') {
+                if (!skip_string()) return std::nullopt;
+                continue;
+            }
+            if ((c == '}' || c == ']' || c == ',') && depth == 0) break;
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') --depth;
+            ++i;
+        }
+        if (!at(',') && !at('}')) return std::nullopt;
+        std::size_t to = i;
+        while (to > from && is_blank(line[to - 1])) --to;
+        if (is_args) found = {from, to};
+        if (at(',')) ++i;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> RecordingOpener::open_url(const std::string& url) {
@@ -66,7 +124,15 @@ int run_ipc_host(std::FILE* in, std::FILE* out) {
     std::string line;
     int c;
     auto serve = [&](const std::string& text) {
-        auto parsed = parse_json_text(text);
+        // The arguments are read by themselves, as the bridge reads the page's: one nested too deep is the
+        // request's error, answered under its id.
+        std::optional<Payload> args;
+        std::string envelope = text;
+        if (auto span = args_span(text)) {
+            args = payload_from_json_text(std::string_view(text).substr(span->first, span->second - span->first));
+            envelope = text.substr(0, span->first) + "null" + text.substr(span->second);
+        }
+        auto parsed = parse_json_text(envelope);
         json message = parsed ? std::move(*parsed) : json();
         if (!message.is_object()) {
             shell->write_line("{\"error\":\"not a JSON object\"}");
@@ -92,6 +158,8 @@ int run_ipc_host(std::FILE* in, std::FILE* out) {
             auto bytes = base64_decode(raw->get<std::string>());
             request.payload.raw = true;
             request.payload.bytes = bytes ? *bytes : std::string();
+        } else if (args) {
+            request.payload = std::move(*args);
         } else {
             request.payload.value = message.contains("args") ? message["args"] : json::object();
         }

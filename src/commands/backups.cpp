@@ -161,7 +161,7 @@ Result<std::uint64_t> backup_instance(std::string instance_id) {
 Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::string> items) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
     for (const auto& item : items)
-        if (auto ok = check_item_name(item); !ok) return ok.error();
+        if (auto ok = check_item_name(item, instance_game_dir(instance_id)); !ok) return ok.error();
     auto game = instance_game_dir(instance_id);
     return build_backup(instance_id, [&](const fs::path& into) -> Result<std::uint64_t> {
         std::uint64_t count = 0;

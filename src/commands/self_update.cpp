@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kInstallerMissing = "Инсталлятор не найден: {}";
+constexpr const char* kUnreadable = "Не удалось прочитать инсталлятор: {}";
 constexpr const char* kNotGenuine = "Инсталлятор не прошёл проверку подлинности: {}";
 constexpr const char* kUnsafePath = "Путь к инсталлятору нельзя безопасно передать для запуска (в нём есть \" или %): {}";
 constexpr const char* kInstallFailed = "Установка завершилась с ошибкой: {}";
@@ -30,6 +31,7 @@ std::string optional_code_text(const std::optional<int>& code) {
 
 std::optional<std::string> installer_run_error(const InstallerRun& run, const std::string& installer_path) {
     if (run.unsafe_path) return fmt::format(kUnsafePath, installer_path);
+    if (run.unreadable) return fmt::format(kUnreadable, *run.unreadable);
     if (run.refused) return fmt::format(kNotGenuine, *run.refused);
     if (run.error) return *run.error;
     if (run.exit_code != 0) return fmt::format(kInstallFailed, optional_code_text(run.exit_code));

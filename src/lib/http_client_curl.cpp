@@ -24,6 +24,8 @@ constexpr int kMaxRedirects = 10;
 // The body of an answer the caller did not want is read and dropped up to this size, so its connection can
 // serve the next request; a longer one closes the connection instead.
 constexpr std::uint64_t kDrainLimit = 64 * 1024;
+// How long a body nobody wants is waited for: a head followed by silence must not hold the answer.
+constexpr auto kDrainGrace = std::chrono::milliseconds(200);
 
 struct CurlGlobal {
     CURLSH* share = nullptr;
@@ -181,6 +183,8 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
         t->uploaded = uploaded;
         t->last_moved = now;
     }
+    // The answer is the head; a body that keeps coming is read to keep the connection, a silent one is dropped.
+    if (t->stopped_at_head && now - t->last_moved >= kDrainGrace) return 1;
     return now - t->last_moved >= t->limit ? 1 : 0;
 }
 

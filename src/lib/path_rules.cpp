@@ -18,6 +18,10 @@ constexpr const char* kBadInstanceId = "invalid instance id: {}";
 constexpr const char* kBadItemName = "invalid item name: {}";
 constexpr const char* kOutsideDataDir = "path outside the launcher folder: {}";
 
+// The folders of the data folder that hold an entry named by an instance id.
+constexpr const char* kFoldersOfIds[] = {"instances",       "instances-unfinished", "backups",
+                                         "backups-staging", "backups-retired",      "backups-unrestored"};
+
 // Components without the empty ones a trailing or doubled separator leaves and without ".", which names
 // the same folder.
 std::vector<std::filesystem::path> components(const std::filesystem::path& path) {
@@ -52,11 +56,15 @@ bool is_plain_name(std::string_view name) {
 
 Result<void> check_instance_id(std::string_view id) {
     if (!is_plain_name(id)) return make_error(fmt::format(kBadInstanceId, id));
+    const auto data = launcher_data_dir();
+    for (const char* folder : kFoldersOfIds)
+        if (names_entry_under_another_name(data / folder, id)) return make_error(fmt::format(kBadInstanceId, id));
     return {};
 }
 
-Result<void> check_item_name(std::string_view name) {
-    if (!is_plain_name(name)) return make_error(fmt::format(kBadItemName, name));
+Result<void> check_item_name(std::string_view name, const std::filesystem::path& folder) {
+    if (!is_plain_name(name) || (!folder.empty() && names_entry_under_another_name(folder, name)))
+        return make_error(fmt::format(kBadItemName, name));
     return {};
 }
 

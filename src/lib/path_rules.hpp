@@ -18,9 +18,12 @@ bool has_control_character(std::string_view text);
 // always does): Windows drops those, so "pack." would name "pack" and "..." the folder above.
 bool is_plain_name(std::string_view name);
 
-// The name, or "invalid instance id: NAME" / "invalid item name: NAME".
+// The name, or "invalid instance id: NAME" / "invalid item name: NAME". Besides the plain-name rule, a name
+// that opens an existing entry under another name (a Windows short name, "QUARN-~1" for "quarn-valley") is
+// refused, so one pack's id or item never acts on another's files: an id in any folder that holds an entry per
+// id, an item in `folder` (the game folder it names an entry of) when one is given.
 Result<void> check_instance_id(std::string_view id);
-Result<void> check_item_name(std::string_view name);
+Result<void> check_item_name(std::string_view name, const std::filesystem::path& folder = {});
 
 // Whether the path lies inside the folder: its leading components are the folder's (compared as the
 // system compares names), it has at least one more, and none of its components is "..". Purely lexical.

@@ -24,11 +24,14 @@ inline constexpr const char* kNoInstallerKeyReason =
 inline constexpr const char* kNoInstallerPublisherReason =
     "в этой сборке лаунчера не указан издатель инсталлятора, поэтому обновления отключены";
 
-// None when the file is a genuine installer of the launcher, else the reason it is not.
+// None when the file is a genuine installer of the launcher, else the reason it is not (the system's text
+// when it cannot be read).
 std::optional<std::string> verify_installer(const std::filesystem::path& installer);
 
 struct InstallerRun {
-    std::optional<std::string> refused;  // the file failed the check: nothing was started
+    std::optional<std::string> unreadable;  // the file could not be opened or read: the system's text; nothing
+                                            // was started
+    std::optional<std::string> refused;     // the file failed the check: nothing was started
     bool unsafe_path = false;            // its path cannot be put on the runner's command line: nothing started
     std::optional<std::string> error;    // it could not be started or waited for: the system's text
     std::optional<int> exit_code;        // none when it was ended by a signal

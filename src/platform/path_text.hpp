@@ -19,4 +19,9 @@ std::string path_to_text(const std::filesystem::path& path);
 // case on Windows.
 bool same_path_component(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether `name` in `folder` names an existing entry whose own name is another: on Windows a short (8.3) name
+// such as "QUARN-~1" opens "quarn-valley". A name that differs only in letter case is the same name. False when
+// nothing is there; always false on Linux, where an entry has one name.
+bool names_entry_under_another_name(const std::filesystem::path& folder, std::string_view name);
+
 }  // namespace quarn

@@ -14,6 +14,7 @@
 #include "fake_auth_server.hpp"
 #include "ipc_client.hpp"
 #include "lib/base64.hpp"
+#include "loopback_server.hpp"
 
 namespace quarn {
 namespace {
@@ -448,6 +449,24 @@ TEST(AccountsWire, AnEmptyTokenStillSendsBearerWithItsBlank) {
     close(listener);
     EXPECT_EQ(answer["ok"], nullptr) << answer;
     EXPECT_NE(head.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << head;
+}
+
+// A success status needs no body: an upload answers at a 200 head whose body then falls silent, long before
+// the time limit (30 s here) would end the wait.
+TEST(AccountsWire, AnUploadAnswersAtItsSuccessStatusThoughTheBodyStalls) {
+    test::LoopbackServer server;  // its silence ends when it stops
+    for (const char* kind : {"skin", "cape"})
+        server.serve_fault("PUT", std::string("/authlib-injector/api/user/profile/u/") + kind, test::Fault::stall,
+                           R"({"status":"uploaded, and more to say"})", std::chrono::milliseconds(0));
+    server.start();
+    IpcClient ipc({{"QUARN_AUTH_SERVER", server.base_url()}, {"QUARN_HTTP_TIMEOUT_MS", std::nullopt}});
+    for (const char* kind : {"skin", "cape"}) {
+        const auto started = std::chrono::steady_clock::now();
+        auto answer = ipc.call(std::string("upload_") + kind,
+                               {{"accessToken", "t"}, {"uuid", "u"}, {"fileBytes", png(64, 64)}}, std::chrono::seconds(60));
+        EXPECT_EQ(answer, (json{{"id", answer["id"]}, {"ok", nullptr}})) << kind;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << kind;
+    }
 }
 
 TEST_F(AccountsIpc, ASlowServerIsWaitedFor) {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "ipc_client.hpp"
@@ -92,12 +93,37 @@ TEST(Ipc, MalformedRequestsAreAnsweredAndTheHostGoesOn) {
     }
 }
 
-// A request line the reader cannot take (nested beyond its limit) gets an error line; the host goes on.
-TEST(Ipc, ALineNestedTooDeepIsAnErrorLine) {
-    IpcClient ipc;
-    ipc.send_line(R"({"id":1,"cmd":"get_launcher_version","args":)" + test::deeply_nested_json() + "}");
-    EXPECT_EQ(ipc.call("get_launcher_version")["ok"], "0.2.0");
-    EXPECT_EQ(ipc.lines().front(), (nlohmann::json{{"error", "not a JSON object"}}));
+// The arguments are read on their own, as the window's bridge reads them: nesting beyond the reader's limit is
+// the request's error, answered under its id, and the host goes on. The limit counts from the arguments, not
+// from the request around them.
+TEST(Ipc, ArgumentsNestedTooDeepAreTheRequestsErrorUnderItsId) {
+    test::TempDir dir;
+    IpcClient ipc({{"APPDATA", dir.path().string()}});
+    const std::string too_deep = "invalid args `instanceId` for command `get_instance_info`: recursion limit exceeded at line 1 column 129";
+    const std::string missing = "invalid args `instanceId` for command `get_instance_info`: command get_instance_info missing required key instanceId";
+    struct Row {
+        std::size_t levels;
+        const char* cmd;
+        nlohmann::json answer;  // without the id
+    } rows[] = {
+        {127, "get_instance_info", {{"err", missing}}},
+        {128, "get_instance_info", {{"err", missing}}},
+        {129, "get_instance_info", {{"err", too_deep}}},
+        {100000, "get_instance_info", {{"err", too_deep}}},
+        // a command that reads no argument answers whatever they are
+        {100000, "get_launcher_version", {{"ok", "0.2.0"}}},
+    };
+    int id = 1000;
+    for (const auto& row : rows) {
+        const std::size_t seen = ipc.lines().size();
+        ipc.send_line(fmt::format(R"({{"id":{},"cmd":"{}", "args" : {}}})", ++id, row.cmd,
+                                  test::deeply_nested_json(row.levels)));
+        EXPECT_EQ(ipc.call("get_launcher_version")["ok"], "0.2.0") << row.levels;
+        ASSERT_EQ(ipc.lines().size(), seen + 2) << row.levels;
+        auto expected = row.answer;
+        expected["id"] = id;
+        EXPECT_EQ(ipc.lines()[seen], expected) << row.levels;
+    }
 }
 
 TEST(Ipc, ExitsWhenInputClosesOrOnRequest) {

@@ -138,11 +138,12 @@ TEST_F(SelfUpdate, InstallerFailuresAndMissingFiles) {
     write_file(outside, *sign_installer(script("exit 0"), key.private_pem));
     EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", outside}})["err"],
               "path outside the launcher folder: " + outside);
-    // A folder in place of the installer: the system's own answer, not the C++ library's
+    // A folder in place of the installer cannot be read, which is no failed check: the system's own answer, not
+    // the C++ library's
     fs::create_directories(env.data() / "temp" / "setup.d");
     const std::string folder = env.data().string() + "\\temp\\setup.d";
     EXPECT_EQ(ipc.call("install_launcher_update", {{"installerPath", folder}})["err"],
-              "Инсталлятор не прошёл проверку подлинности: Is a directory");
+              "Не удалось прочитать инсталлятор: Is a directory");
     EXPECT_FALSE(fs::exists(marker));
 
     write_signed(script("exit 3"), key.private_pem);
@@ -168,6 +169,8 @@ TEST(SelfUpdateTexts, EachWayAnInstallerRunFailsHasItsText) {
     const std::string path = R"(C:\d\temp\100%setup.exe)";
     InstallerRun unsafe;
     unsafe.unsafe_path = true;
+    InstallerRun unreadable;
+    unreadable.unreadable = "Конфликт совместного доступа.";
     InstallerRun refused;
     refused.refused = "no valid Authenticode signature";
     InstallerRun not_started;
@@ -179,6 +182,8 @@ TEST(SelfUpdateTexts, EachWayAnInstallerRunFailsHasItsText) {
     const std::pair<InstallerRun, std::optional<std::string>> rows[] = {
         // a path cmd would read is a quoting problem, not a failed check
         {unsafe, "Путь к инсталлятору нельзя безопасно передать для запуска (в нём есть \" или %): " + path},
+        // a file that cannot be opened was never checked
+        {unreadable, "Не удалось прочитать инсталлятор: Конфликт совместного доступа."},
         {refused, "Инсталлятор не прошёл проверку подлинности: no valid Authenticode signature"},
         {not_started, "Access is denied."},
         {failed, "Установка завершилась с ошибкой: Some(1603)"},

@@ -162,39 +162,70 @@ TEST_F(LoopbackLibraries, FailuresNameTheEntryAndKeepEarlierFiles) {
     EXPECT_FALSE(fs::exists(data.path() / ".quarn_launcher/cache/art"));
 }
 
+// Answers held back by the host until a delay has passed or the test is over, whichever comes first, so no
+// server thread outlives its test.
+struct Holds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool over = false;
+
+    void wait(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, limit, [&] { return over; });
+    }
+    void end() {
+        std::lock_guard lock(mutex);
+        over = true;
+        changed.notify_all();
+    }
+};
+
+// Mojang's host as a failing or silent peer: g:late<i>:1 answers 404 after the delay its name carries in
+// milliseconds (late<i>x<ms>), g:held<i>:1 sends half its jar and then nothing. The Forge maven has neither.
+struct SlowLibraries : LoopbackLibraries {
+    std::shared_ptr<Holds> holds = std::make_shared<Holds>();  // the server's threads may outlive this scope
+    struct EndHolds {
+        std::shared_ptr<Holds> holds;
+        ~EndHolds() { holds->end(); }
+    } end_holds{holds};  // before the server stops: a held answer ends at once with the test
+
+    SlowLibraries() {
+        server.get("/mojang/g/late[0-9]+x([0-9]+)/.*", [holds = holds](const httplib::Request& req, httplib::Response& res) {
+            holds->wait(std::chrono::milliseconds(std::stoi(req.matches[1])));
+            res.status = 404;
+        });
+        server.get("/mojang/g/held[0-9]+/.*", [holds = holds](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [holds](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(std::string(500, 'h').data(), 500);
+                                         holds->wait(std::chrono::seconds(30));
+                                         return false;
+                                     });
+        });
+    }
+    static json late(int i, int ms) { return json{{"name", fmt::format("g:late{}x{}:1", i, ms)}}; }
+    static json held_jar(int i) { return json{{"name", fmt::format("g:held{}:1", i)}}; }
+    static json gone(int i) { return json{{"name", fmt::format("g:gone{}:1", i)}}; }
+
+    std::size_t files_left() const {
+        std::size_t left = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(libs, ec); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && it->path().string().find("/held") != std::string::npos)
+                ++left, ADD_FAILURE() << "left behind: " << it->path();
+        return left;
+    }
+};
+
 // A library on no host fails the launch: the answer comes at once even while later jars are still held by a
 // silent host, nothing queued starts after the failure, and the cancelled transfers leave no temporary file.
-TEST_F(LoopbackLibraries, ALibraryOnNoHostEndsTheStepAtOnceWhileLaterOnesAreHeld) {
+TEST_F(SlowLibraries, ALibraryOnNoHostEndsTheStepAtOnceWhileLaterOnesAreHeld) {
     using namespace std::chrono_literals;
-    constexpr auto kHeld = 30s;       // how long the host holds each later jar, unless released
-    constexpr auto kPromptly = 5s;    // generous for a loaded machine; the answer must not wait for the holds
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-    };
-    auto hold = std::make_shared<Hold>();  // the server's threads may outlive this test's scope
-    // Half of each later jar, then silence.
-    server.get("/mojang/g/held[0-9]+/.*", [hold, held = kHeld](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(1000, "application/octet-stream", [hold, held](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset == 0) return sink.write(std::string(500, 'h').data(), 500);
-            std::unique_lock lock(hold->mutex);
-            hold->changed.wait_for(lock, held, [&] { return hold->released; });
-            return false;
-        });
-    });
-    struct Release {
-        std::shared_ptr<Hold> hold;
-        ~Release() {
-            std::lock_guard lock(hold->mutex);
-            hold->released = true;
-            hold->changed.notify_all();
-        }
-    } release_at_end{hold};
+    constexpr auto kPromptly = 5s;  // generous for a loaded machine; the answer must not wait for the holds
 
     // The missing one first, then more held jars than the window has slots.
     std::vector<json> list = {json{{"name", "g:gone:1"}}};
-    for (std::size_t i = 1; i <= kTransfersInFlight + 2; ++i) list.push_back(json{{"name", fmt::format("g:held{}:1", i)}});
+    for (std::size_t i = 1; i <= kTransfersInFlight + 2; ++i) list.push_back(held_jar(static_cast<int>(i)));
     const auto started = std::chrono::steady_clock::now();
     auto r = download_libraries(list, kStepGameLibraries, *tracker);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -205,11 +236,39 @@ TEST_F(LoopbackLibraries, ALibraryOnNoHostEndsTheStepAtOnceWhileLaterOnesAreHeld
     // The failed entry's slot went to nobody: the jars queued behind the window's width never reached a host.
     for (std::size_t i = kTransfersInFlight; i <= kTransfersInFlight + 2; ++i)
         EXPECT_EQ(server.request_count(fmt::format("/mojang/g/held{}/1/held{}-1.jar", i, i)), 0u) << i;
-    std::size_t left = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(libs, ec); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) ++left, ADD_FAILURE() << "left behind: " << it->path();
-    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(files_left(), 0u);
+}
+
+// Two entries fail: the text names the one earlier in the list, whichever failure arrives first, and the
+// answer comes soon after the failure that decides it (not at a later entry's silence, which must end).
+TEST_F(SlowLibraries, TheFirstFailingEntryInListOrderIsNamedOnceEverythingBeforeItHasEnded) {
+    using namespace std::chrono_literals;
+    constexpr auto kSoonAfter = 5s;  // generous for a loaded machine; the held jars would take 30 s
+    struct Row {
+        const char* why;
+        std::vector<json> list;
+        std::string named;
+        std::chrono::milliseconds decided;  // when the naming failure arrives
+    };
+    const Row rows[] = {
+        {"the earlier entry fails slowly, the later one at once",
+         {served(1), late(2, 1500), gone(3), held_jar(4)}, "g:late2x1500:1", 1500ms},
+        {"the earlier entry fails at once, the later one slowly",
+         {served(1), gone(2), late(3, 30000), held_jar(4)}, "g:gone2:1", 0ms},
+        {"a coordinate without a path after a slow 404", {served(1), late(2, 1000), json{{"name", ".g:art:1.0"}}},
+         "g:late2x1000:1", 1000ms},
+    };
+    for (const auto& row : rows) {
+        tracker = std::make_shared<ProgressTracker>(shell, launch_step_names());
+        const auto started = std::chrono::steady_clock::now();
+        auto r = download_libraries(row.list, kStepGameLibraries, *tracker);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(r) << row.why;
+        EXPECT_EQ(r.error().text, "Library not found: " + row.named) << row.why;
+        EXPECT_GE(took, row.decided) << row.why;
+        EXPECT_LT(took, row.decided + kSoonAfter) << row.why;
+        EXPECT_EQ(files_left(), 0u) << row.why;
+    }
 }
 
 // The pure rules: maven paths, the path guard, the entries of both documents.

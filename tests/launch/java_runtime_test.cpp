@@ -261,6 +261,34 @@ TEST(JavaRuntime, NothingIsWrittenThroughALinkAlreadyOnDisk) {
     EXPECT_FALSE(java_runtime_ready());
 }
 
+// A target that stays inside as text may still climb out through a link on its way: x/y/z -> .. makes
+// x/y/z/../../outside the data folder's "outside". Such a link is not made, whether the link on its way is the
+// manifest's (made in the same run, in any order) or already on disk, and the run does not count as complete.
+TEST(JavaRuntime, ALinkWhoseTargetPassesThroughAnotherLinkIsNotMade) {
+    struct Row {
+        const char* why;
+        bool link_on_disk;  // else the manifest makes it
+    } rows[] = {{"through a link of the manifest", false}, {"through a link already on disk", true}};
+    for (const auto& row : rows) {
+        RuntimeFixture f;
+        auto& m = f.mirror;
+        m.file(java_program_in_runtime().generic_string(), "java", true);
+        fs::create_directories(f.appdata.path() / ".quarn_launcher" / "outside");
+        if (row.link_on_disk) {
+            fs::create_directories(f.runtime_file("x/y"));
+            fs::create_directory_symlink("..", f.runtime_file("x/y/z"));
+        } else {
+            m.entry("x/y/z", {{"type", "link"}, {"target", ".."}});
+        }
+        m.entry("b", {{"type", "link"}, {"target", "x/y/z/../../outside"}});
+        for (int run = 0; run < 2; ++run) {  // the second run finds the manifest's link on disk
+            ASSERT_TRUE(f.provision().has_value()) << row.why;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file("b")))) << row.why << ", run " << run;
+            EXPECT_FALSE(java_runtime_ready()) << row.why << ", run " << run;
+        }
+    }
+}
+
 TEST(JavaRuntime, AnUnusableManifestEndsAtOnceWithoutEvents) {
     {
         RuntimeFixture f;  // nothing published: 404

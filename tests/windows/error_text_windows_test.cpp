@@ -23,6 +23,10 @@ TEST(ErrorTextWindows, SystemErrorsAreTheSystemsTextInUtf8) {
                 << code << " is not in the user's language: " << text;
         }
     }
+    // A code the system has no text for gives the code, in the launcher's language, not English "Unknown error".
+    const DWORD unknown = 0x20001234;  // the customer bit: no system text
+    EXPECT_EQ(os_error_text(std::error_code(static_cast<int>(unknown), std::system_category())),
+              "Неизвестная ошибка Windows с кодом 536875572 (0x20001234).");
     // Codes of other categories keep the standard library's text.
     EXPECT_EQ(os_error_text(std::make_error_code(std::errc::no_such_file_or_directory)),
               std::make_error_code(std::errc::no_such_file_or_directory).message());

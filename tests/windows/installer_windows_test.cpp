@@ -7,6 +7,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/windows/installer_run.hpp"
+#include "platform/windows/wide_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace quarn {
@@ -50,8 +51,33 @@ TEST(InstallerWindows, UnsignedFilesAreRefusedAndNeverRun) {
     EXPECT_FALSE(run.exit_code.has_value());
     EXPECT_FALSE(unsigned_exe.ran()) << "a refused installer was started";
 
-    auto missing = run_installer(unsigned_exe.folder.path() / L"gone.exe");
-    EXPECT_TRUE(missing.refused.has_value());
+}
+
+// A file that cannot be opened was never checked: the system says why (another program holds it, a folder
+// stands at the path, nothing is there), and nothing runs.
+TEST(InstallerWindows, AnInstallerThatCannotBeOpenedIsUnreadableNotRefused) {
+    FakeInstaller held(L"QuarnLauncherSetup.exe", L"0");
+    HANDLE holder = CreateFileW(held.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const fs::path folder = held.folder.path() / L"setup.d";
+    fs::create_directory(folder);
+    struct Row {
+        const char* why;
+        fs::path path;
+        DWORD code;
+    } rows[] = {
+        {"held by another program", held.path, ERROR_SHARING_VIOLATION},
+        {"a folder at the path", folder, ERROR_ACCESS_DENIED},
+        {"nothing at the path", held.folder.path() / L"gone.exe", ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& row : rows) {
+        auto run = run_installer(row.path);
+        EXPECT_EQ(run.unreadable, win::system_message(row.code)) << row.why;
+        EXPECT_FALSE(run.refused.has_value()) << row.why;
+        EXPECT_FALSE(run.exit_code.has_value()) << row.why;
+    }
+    CloseHandle(holder);
+    EXPECT_FALSE(held.ran());
 }
 
 // What runs once the check has passed: cmd's `start /wait` from System32, which waits for the installer

@@ -1,8 +1,13 @@
 #include "lib/path_rules.hpp"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "commands/backups.hpp"
+#include "commands/instances.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/wide_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace quarn {
@@ -38,6 +43,44 @@ TEST(PathRulesWindows, InsideTheDataFolderAsWindowsComparesNames) {
         {data + "_other\\temp\\x.zip", false},
     };
     for (const auto& row : rows) EXPECT_EQ(data_path_from_page(row.text).has_value(), row.inside) << row.text;
+}
+
+// The system's short (8.3) name of an existing entry, as UTF-8.
+std::string short_name_of(const std::filesystem::path& path) {
+    std::wstring out(MAX_PATH, L'\0');
+    out.resize(GetShortPathNameW(path.c_str(), out.data(), MAX_PATH));
+    return win::narrow_lossy(std::filesystem::path(out).filename().native());
+}
+
+// A short name opens the entry it belongs to, so an id or item written as another entry's short name would act
+// on that entry's files (delete_instance("QUAR~5K3") removed quarn-valley). The commands refuse such names
+// before they touch anything; the long name in any letter case, and a name that opens nothing, pass.
+TEST(PathRulesWindows, ShortNamesOfOtherEntriesAreRefused) {
+    test::TempFolder root;
+    test::ScopedEnvW appdata(L"APPDATA", root.path().c_str());
+    const auto data = root.path() / L".quarn_launcher";
+    const auto game = data / L"instances" / L"quarn-valley" / L"minecraft";
+    const auto kept = {game / L"resourcepacks-old" / L"pack.txt", data / L"backups" / L"quarn-valley" / L"options.txt",
+                       data / L"backups" / L"gone-from-instances" / L"options.txt"};
+    for (const auto& file : kept) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "kept";
+    }
+    const std::string valley = short_name_of(data / L"instances" / L"quarn-valley");
+    const std::string backup = short_name_of(data / L"backups" / L"gone-from-instances");
+    const std::string item = short_name_of(game / L"resourcepacks-old");
+    for (const auto& name : {valley, backup, item})
+        ASSERT_NE(name.find('~'), std::string::npos) << "the system reported no short name: " << name;
+
+    auto refusal = [](const auto& result) { return result ? std::string("done") : result.error().text; };
+    EXPECT_EQ(refusal(delete_instance(valley)), "invalid instance id: " + valley);
+    EXPECT_EQ(refusal(backup_instance(valley)), "invalid instance id: " + valley);
+    EXPECT_EQ(refusal(restore_backup(backup)), "invalid instance id: " + backup);
+    EXPECT_EQ(refusal(backup_selected("quarn-valley", {item})), "invalid item name: " + item);
+    for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+    for (const char* id : {"quarn-valley", "QUARN-VALLEY", "fresh-pack"}) EXPECT_TRUE(check_instance_id(id)) << id;
+    for (const char* name : {"resourcepacks-old", "Resourcepacks-Old"}) EXPECT_TRUE(check_item_name(name, game)) << name;
 }
 
 // A default Windows refuses MAX_PATH characters or more without the prefix, which then reads nothing itself.

@@ -137,15 +137,15 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
     const fs::path folder = libraries_dir();
 
     // Every missing jar goes into the window at once; the results are then taken in list order. The launch
-    // cannot go on without any of them, so the first failure cancels the rest, and the first entry of the list
-    // that failed (not one cancelled because of it) names the error.
+    // cannot go on without any of them and names the first entry of the list that failed: a failure drops what
+    // comes after it, while earlier transfers run on until each has succeeded or failed.
     struct Planned {
         std::size_t position;
         std::string name;
         fs::path file;
         std::optional<std::size_t> ticket;  // none: the cache holds the jar
     };
-    TransferWindow window(kTransfersInFlight, OnFailure::cancel_the_rest);
+    TransferWindow window(kTransfersInFlight, OnFailure::drop_later);
     std::vector<Planned> planned;
     std::map<fs::path, std::size_t> ticket_of_file;  // the same jar twice is fetched once
     std::optional<std::string> unresolvable;
@@ -158,9 +158,8 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
         std::optional<fs::path> file = relative ? library_file_path(folder, *relative) : std::nullopt;
         if (!file) {
             // A coordinate without a path fails like a library that no candidate serves; nothing after it is
-            // needed.
+            // needed, but an earlier entry may still fail and come first.
             unresolvable = plan.name;
-            window.cancel();
             break;
         }
         plan.file = *file;
@@ -181,21 +180,16 @@ Result<std::vector<fs::path>> download_libraries(const std::vector<json>& librar
     }
 
     std::vector<fs::path> paths;
-    const Planned* first_missing = nullptr;  // no report after an entry that did not arrive
     for (const auto& plan : planned) {
-        if (plan.ticket) {
-            const TransferEnd ended = window.wait(*plan.ticket);
-            if (ended == TransferEnd::failed) return make_error(fmt::format(kLibraryNotFound, plan.name));
-            if (ended == TransferEnd::cancelled && !first_missing) first_missing = &plan;
-        }
-        if (first_missing) continue;
+        // Nothing before this entry failed, so nothing of its own was dropped: any end but success is its own.
+        if (plan.ticket && window.wait(*plan.ticket) != TransferEnd::succeeded)
+            return make_error(fmt::format(kLibraryNotFound, plan.name));
         paths.push_back(plan.file);
         if (plan.position % 5 == 0 || plan.position >= total) {
             tracker.report_step(step, fmt::format(kLibrariesProgress, plan.position, total), plan.position, total);
         }
     }
     if (unresolvable) return make_error(fmt::format(kLibraryNotFound, *unresolvable));
-    if (first_missing) return make_error(fmt::format(kLibraryNotFound, first_missing->name));
     tracker.set_status(step, StepStatus::done);
     return paths;
 }

@@ -53,7 +53,8 @@ std::vector<json> document_libraries(const json& document);
 // Drives `step` ("active" .. "done") and emits "Библиотеки: {i}/{N}" on every fifth position and the last, with an
 // overall percent across the step's range, each once every entry up to it has ended. Missing jars are fetched up to
 // ten at a time. Fails with "Library not found: {name}" for the first entry of the list whose candidates all
-// fail (the step stays "active"; jars of later entries may already be in the cache).
+// fail, as soon as every entry before it has arrived, ending the transfers still in flight (the step stays
+// "active"; jars of later entries may already be in the cache).
 Result<std::vector<std::filesystem::path>> download_libraries(const std::vector<json>& libraries,
                                                               LaunchStepIndex step, ProgressTracker& tracker);
 

@@ -27,7 +27,8 @@ std::size_t TransferWindow::add(std::function<bool()> transfer, std::optional<st
     const std::size_t ticket = transfers_.size();
     transfers_.push_back(std::move(transfer));
     ends_.emplace_back();
-    if (cancelled_) {
+    if (cancelled_ || first_failed_) {
+        // Tickets grow, so with an earlier failure this one comes after it.
         ends_[ticket] = TransferEnd::cancelled;
         return ticket;
     }
@@ -52,15 +53,20 @@ void TransferWindow::cancel() {
 void TransferWindow::cancel_locked() {
     if (cancelled_) return;
     cancelled_ = true;
-    for (auto* queue : {&small_, &large_}) {
-        for (std::size_t ticket : *queue) {
-            ends_[ticket] = TransferEnd::cancelled;
-            transfers_[ticket] = nullptr;
-        }
-        queue->clear();
-    }
+    drop_from_locked(0);
     cancellation_.cancel();
     ended_.notify_all();
+}
+
+void TransferWindow::drop_from_locked(std::size_t first) {
+    for (auto* queue : {&small_, &large_}) {
+        std::erase_if(*queue, [&](std::size_t ticket) {
+            if (ticket < first) return false;
+            ends_[ticket] = TransferEnd::cancelled;
+            transfers_[ticket] = nullptr;
+            return true;
+        });
+    }
 }
 
 void TransferWindow::work() {
@@ -92,8 +98,11 @@ void TransferWindow::work() {
             ends_[ticket] = TransferEnd::cancelled;
         } else {
             ends_[ticket] = TransferEnd::failed;
-            // Before this worker looks at the queue again: the next transfer must not start.
-            if (on_failure_ == OnFailure::cancel_the_rest) cancel_locked();
+            // Before this worker looks at the queue again: no later transfer may start.
+            if (on_failure_ == OnFailure::drop_later && (!first_failed_ || ticket < *first_failed_)) {
+                first_failed_ = ticket;
+                drop_from_locked(ticket + 1);
+            }
         }
         ended_.notify_all();
     }

@@ -6,9 +6,11 @@
 // connections through the connection pool of the thread that made the window, or through one of the window's
 // own.
 //
-// A step that cannot go on without every file cancels the rest at its first failure: nothing more starts, and
-// the requests in flight end at once (their temporary files go), so a failed launch answers without waiting
-// for a slow or silent host.
+// A step that cannot go on without every file and names its first failure in its own order drops what comes
+// after a failure: nothing added after the failed transfer starts any more, while every earlier one runs on,
+// since one of them may fail too and be the one to name. Once the step has its answer, the window's end (or
+// cancel) ends the requests still in flight at once (their temporary files go), so a failed launch answers
+// without waiting for a slow or silent host.
 
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +30,7 @@ namespace quarn {
 inline constexpr std::size_t kTransfersInFlight = 10;
 inline constexpr std::uint64_t kLargeTransfer = 1 << 20;  // bytes from which a file counts as large
 
-enum class OnFailure { go_on, cancel_the_rest };
+enum class OnFailure { go_on, drop_later };
 enum class TransferEnd { succeeded, failed, cancelled };
 
 class TransferWindow {
@@ -40,10 +42,11 @@ public:
     TransferWindow& operator=(const TransferWindow&) = delete;
 
     // Queues a transfer of `size` bytes (when the document gives one) and answers its ticket. The transfer
-    // answers whether it succeeded; one that throws failed. Added after a cancellation, it never starts.
+    // answers whether it succeeded; one that throws failed. Added after a cancellation (or, with drop_later, after
+    // an earlier transfer failed), it never starts.
     std::size_t add(std::function<bool()> transfer, std::optional<std::uint64_t> size = std::nullopt);
     // Blocks until the ticket's transfer has ended and answers how: a transfer that had not succeeded when the
-    // window was cancelled counts as cancelled, not failed.
+    // window was cancelled, or that was dropped after an earlier failure, counts as cancelled, not failed.
     TransferEnd wait(std::size_t ticket);
     // Starts nothing more and ends the requests in flight.
     void cancel();
@@ -51,6 +54,7 @@ public:
 private:
     void work();
     void cancel_locked();
+    void drop_from_locked(std::size_t first);  // queued tickets from `first` on never start
 
     std::size_t width_;
     OnFailure on_failure_;
@@ -63,6 +67,7 @@ private:
     std::vector<std::optional<TransferEnd>> ends_;
     std::deque<std::size_t> small_, large_;  // tickets not started yet
     std::size_t large_in_flight_ = 0;
+    std::optional<std::size_t> first_failed_;  // with drop_later: nothing after it starts
     bool closing_ = false, cancelled_ = false;
     std::vector<std::thread> workers_;
 };

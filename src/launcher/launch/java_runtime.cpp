@@ -86,13 +86,32 @@ bool below_a_manifest_link(const std::string& entry_path, const std::set<fs::pat
     return false;
 }
 
+// The places below the runtime folder that a link's target passes on its way (each component but the last),
+// with its "." and ".." taken as text from the link's folder.
+std::vector<fs::path> places_on_the_way(const RuntimeLink& link) {
+    const std::vector<fs::path> parts(link.target.begin(), link.target.end());
+    fs::path place = link.path.parent_path().lexically_relative(java_dir());
+    std::vector<fs::path> out;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i] == ".") continue;
+        place = (place / parts[i]).lexically_normal();
+        if (parts[i] != "..") out.push_back(place);
+    }
+    return out;
+}
+
 // One entry's work, answering whether its file or link is in place; none for an entry skipped by rule.
 std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_path, const json& entry,
                                                      const std::set<fs::path>& link_places,
                                                      ProgressTracker& tracker) {
     if (below_a_manifest_link(entry_path, link_places)) return std::nullopt;
-    if (auto link = runtime_link_for(entry_path, entry))
-        return [link = std::move(*link)] { return make_runtime_link(link); };
+    if (auto link = runtime_link_for(entry_path, entry)) {
+        // Through a link the manifest makes, the target resolves where its text was never checked (x/y/z -> ..
+        // turns x/y/z/../../outside into a way out): it is not made, and the runtime stays unfinished.
+        auto way = places_on_the_way(*link);
+        bool through_a_link = std::any_of(way.begin(), way.end(), [&](const fs::path& p) { return link_places.count(p); });
+        return [link = std::move(*link), through_a_link] { return !through_a_link && make_runtime_link(link); };
+    }
     if (auto file = runtime_file_for(entry_path, entry))
         return [file = std::move(*file), &tracker] { return download_if_changed_task(file, tracker); };
     return std::nullopt;
@@ -128,6 +147,8 @@ bool passes_through_link(const fs::path& path) {
 
 bool make_runtime_link(const RuntimeLink& link) {
     if (passes_through_link(link.path)) return false;
+    for (const auto& place : places_on_the_way(link))
+        if (own_entry_status(java_dir() / place).type == fs::file_type::symlink) return false;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(link.path, ec)) && fs::read_symlink(link.path, ec) == link.target && !ec)
         return true;

@@ -47,7 +47,8 @@ struct RuntimeLink {
 bool passes_through_link(const std::filesystem::path& path);
 
 // Keeps a link that already points at the target; otherwise replaces what is there with the link. Answers
-// whether the link is in place; false, touching nothing, when the way to it passes through a link.
+// whether the link is in place; false, touching nothing, when the way to it or the way its target takes
+// passes through a link on disk.
 bool make_runtime_link(const RuntimeLink& link);
 
 // Keeps an existing file whose digest matches; otherwise removes it and downloads it again (verified while
@@ -58,7 +59,8 @@ bool download_if_changed_task(const RuntimeFile& file, ProgressTracker& tracker)
 // Fetches the manifest and walks its `files` in path order, at most ten transfers at a time, advancing `step`
 // from "active" and emitting "Загрузка Java..." across the step's range once per ten entries; files are
 // fetched and links made (where the platform's runtime has them), and what failed is tried once more at the
-// end. An entry below a path that the manifest makes a link is skipped by rule, as one that climbs out is. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
+// end. An entry below a path that the manifest makes a link is skipped by rule, as one that climbs out is; a
+// link whose target passes through another link is not made and leaves the run unfinished. Never fails: answers the Java program's path whenever it exists at the end, else nothing. Only a run in
 // which everything is in place writes the completion marker.
 std::optional<std::filesystem::path> provision_java_runtime(ProgressTracker& tracker, LaunchStepIndex step);
 

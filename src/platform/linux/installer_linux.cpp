@@ -51,7 +51,7 @@ InstallerRun run_installer(const std::filesystem::path& installer) {
     std::string reason;
     auto bytes = read_whole(installer, reason);
     if (!bytes) {
-        run.refused = reason;
+        run.unreadable = reason;
         return run;
     }
     auto payload = verified_installer_payload(*bytes, installer_public_key_hex(), reason);

@@ -17,4 +17,6 @@ bool same_path_component(const std::filesystem::path& a, const std::filesystem::
     return a.native() == b.native();
 }
 
+bool names_entry_under_another_name(const std::filesystem::path&, std::string_view) { return false; }
+
 }  // namespace quarn

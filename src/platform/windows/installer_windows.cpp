@@ -79,28 +79,34 @@ std::optional<std::string> check_signature(const std::filesystem::path& installe
     return reason;
 }
 
-// Opens the file to read, allowing others to read only, and checks it: none when it passes, else the reason.
-// While `file` is held nobody can change or replace the file, so the bytes that run are the bytes checked.
-std::optional<std::string> hold_and_check(const std::filesystem::path& installer, win::Handle& file) {
+// Opens the file to read, allowing others to read only: none when it opens, else the system's text (a file
+// another program holds, a folder at the path). While `file` is held nobody can change or replace the file,
+// so the bytes that run are the bytes checked.
+std::optional<std::string> hold(const std::filesystem::path& installer, win::Handle& file) {
     file = win::Handle(CreateFileW(win::long_path(installer).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return win::system_message(GetLastError());
-    return check_signature(installer, file.get());
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::string> verify_installer(const std::filesystem::path& installer) {
     win::Handle file;
-    return hold_and_check(installer, file);
+    if (auto error = hold(installer, file)) return error;
+    return check_signature(installer, file.get());
 }
 
 InstallerRun run_installer(const std::filesystem::path& installer) {
     win::Handle file;
-    if (auto reason = hold_and_check(installer, file)) {
-        InstallerRun refused;
-        refused.refused = reason;
-        return refused;
+    InstallerRun stopped;
+    if (auto error = hold(installer, file)) {
+        stopped.unreadable = std::move(error);
+        return stopped;
+    }
+    if (auto reason = check_signature(installer, file.get())) {
+        stopped.refused = std::move(reason);
+        return stopped;
     }
     return win::run_installer_command(installer);  // `file` stays held until the installer has ended
 }

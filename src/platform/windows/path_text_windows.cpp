@@ -25,4 +25,21 @@ bool same_path_component(const std::filesystem::path& a, const std::filesystem::
            CSTR_EQUAL;
 }
 
+bool names_entry_under_another_name(const std::filesystem::path& folder, std::string_view name) {
+    const std::filesystem::path given(win::widen(name));
+    const std::wstring path = win::long_path(folder / given);
+    // The system writes out every component under its long name; only the last one is the name asked about.
+    std::wstring long_form(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetLongPathNameW(path.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
+        if (length == 0) return false;  // nothing there, or nothing the system can tell
+        if (length < long_form.size()) {
+            long_form.resize(length);
+            break;
+        }
+        long_form.resize(length);
+    }
+    return !same_path_component(std::filesystem::path(long_form).filename(), given);
+}
+
 }  // namespace quarn

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/utf8.hpp"
 
 namespace quarn::win {
@@ -66,8 +68,11 @@ std::string system_message(unsigned long code) {
     std::wstring text(buffer ? buffer : L"", length);
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) text = L"Unknown error";
-    return narrow_lossy(text);
+    if (!text.empty()) return narrow_lossy(text);
+    // The system has no text for this code: the code itself, in the launcher's language.
+    char fallback[96];
+    std::snprintf(fallback, sizeof fallback, "Неизвестная ошибка Windows с кодом %lu (0x%08lX).", code, code);
+    return fallback;
 }
 
 }  // namespace quarn::win

@@ -16,7 +16,8 @@ std::optional<std::string> narrow(std::wstring_view utf16);
 // UTF-16 to UTF-8 with each unpaired surrogate replaced by U+FFFD: for paths and messages shown as text.
 std::string narrow_lossy(std::wstring_view utf16);
 
-// The system's message for a Win32 error code, without the trailing line end.
+// The system's message for a Win32 error code, without the trailing line end; for a code the system has no
+// text for, a Russian sentence that gives the code.
 std::string system_message(unsigned long code);
 
 }  // namespace quarn::win
