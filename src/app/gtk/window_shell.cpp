@@ -14,7 +14,7 @@
 #include "lib/app_identity.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_text.hpp"
-#include "lib/server_addresses.hpp"
+#include "lib/resource_folder.hpp"
 
 namespace quarn {
 
