@@ -19,8 +19,8 @@ std::filesystem::path instance_game_dir(std::string_view id);
 // The data folder, then "backups", then the id.
 std::filesystem::path backup_dir(std::string_view id);
 
-// Present while an extraction into the instance folder (or its removal) has not completed: such an instance
-// is not installed, whatever its folder holds. Beside "instances", so no id can name it.
+// Present while an extraction into the instance folder has not completed: such an instance is not installed,
+// whatever its folder holds. Beside "instances", so no id can name it.
 std::filesystem::path unfinished_instance_marker(std::string_view id);
 bool instance_unfinished(std::string_view id);
 
