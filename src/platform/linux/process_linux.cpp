@@ -163,7 +163,7 @@ struct SetupStep {
         default_signals,  // every signal at its default and an empty mask, whatever the launcher's threads set
         own_session,      // the child survives the launcher's terminal and process group
         null_stdin,       // stdin from the null device
-        place,            // `fd` at `target`
+        place_fd,         // `fd` at `target`
         enter_folder,     // `folder` becomes the current folder
         close_others,     // nothing of the launcher beyond the three streams (curl's sockets carry no close-on-exec)
     } kind;
@@ -175,8 +175,8 @@ struct SetupStep {
 std::vector<SetupStep> child_setup(const ProcessLauncher& settings, int out_write, int err_write) {
     std::vector<SetupStep> steps{{SetupStep::default_signals}, {SetupStep::own_session}};
     if (settings.stdin_mode == StdinMode::null_device) steps.push_back({SetupStep::null_stdin});
-    if (out_write >= 0) steps.push_back({SetupStep::place, out_write, 1});
-    if (err_write >= 0) steps.push_back({SetupStep::place, err_write, 2});
+    if (out_write >= 0) steps.push_back({SetupStep::place_fd, out_write, 1});
+    if (err_write >= 0) steps.push_back({SetupStep::place_fd, err_write, 2});
     if (!settings.working_dir.empty()) steps.push_back({SetupStep::enter_folder, -1, -1, settings.working_dir.c_str()});
     steps.push_back({SetupStep::close_others});
     return steps;
@@ -207,7 +207,7 @@ int apply_in_child(const SetupStep& step, int report) {
             int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             return null >= 0 && place(null, 0) ? 0 : errno;
         }
-        case SetupStep::place:
+        case SetupStep::place_fd:
             return place(step.fd, step.target) ? 0 : errno;
         case SetupStep::enter_folder:
             return ::chdir(step.folder) == 0 ? 0 : errno;
@@ -236,7 +236,7 @@ int add_to_spawn(const SetupStep& step, posix_spawn_file_actions_t& actions, pos
             return 0;
         case SetupStep::null_stdin:
             return posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        case SetupStep::place:
+        case SetupStep::place_fd:
             return posix_spawn_file_actions_adddup2(&actions, step.fd, step.target);
         case SetupStep::enter_folder:
             return posix_spawn_file_actions_addchdir_np(&actions, step.folder);
