@@ -388,9 +388,11 @@ describe("the window", () => {
        window.__quarnTestFlow = "running"; return null`,
     );
     const before = popupsShown();
-    await rightClick("body");
+    await rightClick("html");
     await sleep(1000);
-    assert.deepEqual(popupsShown(), before, "a menu window showed on the page");
+    const afterPage = popupsShown();
+    if (afterPage.length > before.length) xInput("key", "Escape");  // so a failure here leaves the later tests be
+    assert.deepEqual(afterPage, before, "a menu window showed on the page");
 
     await rightClick("#quarn-test-field");
     await waitFor("the field's editing menu", () => popupsShown().length > before.length, 5000);
