@@ -72,9 +72,13 @@ bool has_ext(const std::string& name, std::initializer_list<const char*> exts) {
 int embed_page(const fs::path& out_path, const fs::path& dist) {
     std::vector<std::string> files;
     std::error_code ec;
+// GCC 12 warns falsely on a literal joined to a temporary string (-Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         if (it->is_regular_file()) files.push_back("/" + fs::relative(it->path(), dist).generic_string());
+#pragma GCC diagnostic pop
     if (ec) {
         std::cerr << "cannot read " << dist << ": " << ec.message() << "\n";
         return 1;

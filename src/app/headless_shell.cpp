@@ -10,7 +10,7 @@
 #include "app/command_table.hpp"
 #include "lib/base64.hpp"
 #include "lib/json_text.hpp"
-#include "lib/server_addresses.hpp"
+#include "lib/resource_folder.hpp"
 #include "lib/tasks.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"

@@ -14,7 +14,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
     InputFileStream in(path);
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+    if (in.read_failed() || !is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,6 +102,13 @@ private:
     std::chrono::milliseconds time_limit_;
 };
 
+// One connection cache: the live connections of one request at a time (libcurl's own, kept out of this header).
+struct ConnectionCache;
+struct ConnectionCacheDeleter {
+    void operator()(ConnectionCache* cache) const;
+};
+using OwnedConnectionCache = std::unique_ptr<ConnectionCache, ConnectionCacheDeleter>;
+
 // Idle connections kept between requests. A request made on a thread that uses a pool borrows one of its
 // connection caches while it runs and gives it back after, so connections outlive their request and a cache is
 // never used by two threads at once (libcurl does not allow that). Without a pool, a request opens and closes
@@ -108,20 +116,21 @@ private:
 class ConnectionPool {
 public:
     ConnectionPool() = default;
-    ~ConnectionPool();  // closes the idle connections; every borrowed cache must have come back
+    ~ConnectionPool() = default;  // closes the idle connections; every borrowed cache must have come back
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
     // The pool of this thread's requests, or none.
     static ConnectionPool* current();
 
-    // A connection cache for one request (made when none is idle), and its return.
-    void* borrow();
-    void give_back(void* cache);
+    // A connection cache for one request (made when none is idle; null when curl cannot make one), and its
+    // return.
+    OwnedConnectionCache borrow();
+    void give_back(OwnedConnectionCache cache);
 
 private:
     std::mutex mutex_;
-    std::vector<void*> idle_;
+    std::vector<OwnedConnectionCache> idle_;
 };
 
 // Makes `pool` the pool of this thread's requests while the scope lives (none: no pool); the previous one
@@ -150,8 +159,8 @@ public:
     bool cancelled() const { return cancelled_.load(); }
 
     // The client's own bookkeeping: a request waiting on `waiter` is woken by cancel().
-    void enter(void* waiter);
-    void leave(void* waiter);
+    void enter(ConnectionCache* waiter);
+    void leave(ConnectionCache* waiter);
 
     // The cancellation of this thread's requests, or none.
     static Cancellation* current();
@@ -159,7 +168,7 @@ public:
 private:
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
-    std::vector<void*> waiting_;
+    std::vector<ConnectionCache*> waiting_;
 };
 
 // Makes `cancellation` the one of this thread's requests while the scope lives; the previous one comes back after.

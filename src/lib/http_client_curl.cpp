@@ -191,41 +191,38 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
 thread_local ConnectionPool* current_pool = nullptr;
 thread_local Cancellation* current_cancellation = nullptr;
 
-// What a connection cache is: an easy handle driven by a multi handle of its own, which holds the live
-// connections between requests and can be woken from another thread to cancel.
-struct Connections {
+}  // namespace
+
+// An easy handle driven by a multi handle of its own, which holds the live connections between requests and can
+// be woken from another thread to cancel.
+struct ConnectionCache {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
 
-    static Connections* make() {
+    static OwnedConnectionCache make() {
         curl_global();
-        auto* c = new Connections{curl_multi_init(), curl_easy_init()};
-        if (!c->multi || !c->easy) {
-            destroy(c);
-            return nullptr;
-        }
-        return c;
-    }
-    static void destroy(Connections* c) {
-        if (c->multi) curl_multi_cleanup(c->multi);
-        if (c->easy) curl_easy_cleanup(c->easy);
-        delete c;
+        OwnedConnectionCache cache(new ConnectionCache{curl_multi_init(), curl_easy_init()});
+        if (!cache->multi || !cache->easy) return nullptr;
+        return cache;
     }
 };
+
+void ConnectionCacheDeleter::operator()(ConnectionCache* cache) const {
+    if (cache->multi) curl_multi_cleanup(cache->multi);
+    if (cache->easy) curl_easy_cleanup(cache->easy);
+    delete cache;
+}
+
+namespace {
 
 // The connection cache of one request: borrowed from this thread's pool, or a fresh one closed afterwards.
 class RequestHandle {
 public:
     RequestHandle() : pool_(ConnectionPool::current()) {
-        connections_ = pool_ ? static_cast<Connections*>(pool_->borrow()) : Connections::make();
+        connections_ = pool_ ? pool_->borrow() : ConnectionCache::make();
     }
     ~RequestHandle() {
-        if (!connections_) return;
-        if (pool_) {
-            pool_->give_back(connections_);
-        } else {
-            Connections::destroy(connections_);
-        }
+        if (connections_ && pool_) pool_->give_back(std::move(connections_));
     }
     RequestHandle(const RequestHandle&) = delete;
     RequestHandle& operator=(const RequestHandle&) = delete;
@@ -236,7 +233,7 @@ public:
     CURLcode perform(Cancellation* cancellation, bool& cancelled) {
         CURLM* multi = connections_->multi;
         if (curl_multi_add_handle(multi, connections_->easy) != CURLM_OK) return CURLE_FAILED_INIT;
-        if (cancellation) cancellation->enter(multi);
+        if (cancellation) cancellation->enter(connections_.get());
         CURLcode result = CURLE_OK;
         for (bool done = false; !done;) {
             int running = 0;
@@ -257,14 +254,14 @@ public:
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
-        if (cancellation) cancellation->leave(multi);
+        if (cancellation) cancellation->leave(connections_.get());
         curl_multi_remove_handle(multi, connections_->easy);
         return result;
     }
 
 private:
     ConnectionPool* pool_;
-    Connections* connections_ = nullptr;
+    OwnedConnectionCache connections_;
 };
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -435,27 +432,23 @@ Result<HttpResponseHead> HttpClient::stream(const HttpRequest& original,
     }
 }
 
-ConnectionPool::~ConnectionPool() {
-    for (void* cache : idle_) Connections::destroy(static_cast<Connections*>(cache));
-}
-
 ConnectionPool* ConnectionPool::current() { return current_pool; }
 
-void* ConnectionPool::borrow() {
+OwnedConnectionCache ConnectionPool::borrow() {
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            void* cache = idle_.back();
+            auto cache = std::move(idle_.back());
             idle_.pop_back();
             return cache;
         }
     }
-    return Connections::make();
+    return ConnectionCache::make();
 }
 
-void ConnectionPool::give_back(void* cache) {
+void ConnectionPool::give_back(OwnedConnectionCache cache) {
     std::lock_guard lock(mutex_);
-    idle_.push_back(cache);
+    idle_.push_back(std::move(cache));
 }
 
 UseConnectionPool::UseConnectionPool(ConnectionPool* pool) : previous_(current_pool) { current_pool = pool; }
@@ -464,15 +457,15 @@ UseConnectionPool::~UseConnectionPool() { current_pool = previous_; }
 void Cancellation::cancel() {
     cancelled_ = true;
     std::lock_guard lock(mutex_);
-    for (void* waiter : waiting_) curl_multi_wakeup(static_cast<CURLM*>(waiter));
+    for (ConnectionCache* waiter : waiting_) curl_multi_wakeup(waiter->multi);
 }
 
-void Cancellation::enter(void* waiter) {
+void Cancellation::enter(ConnectionCache* waiter) {
     std::lock_guard lock(mutex_);
     waiting_.push_back(waiter);
 }
 
-void Cancellation::leave(void* waiter) {
+void Cancellation::leave(ConnectionCache* waiter) {
     std::lock_guard lock(mutex_);
     std::erase(waiting_, waiter);
 }

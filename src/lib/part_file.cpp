@@ -19,8 +19,12 @@ namespace {
 constexpr std::size_t kNameStemLimit = 64;
 
 // Whether the unit continues a character begun before it (a UTF-8 continuation byte, a trailing surrogate).
-bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-bool continues_character(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Only the system's own unit is ever asked about.
+template <typename Unit>
+bool continues_character(Unit c) {
+    if constexpr (sizeof(Unit) == 1) return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    else return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The name's first units, never cut inside a character.
 fs::path::string_type name_stem(const fs::path::string_type& name) {

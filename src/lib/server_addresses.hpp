@@ -2,8 +2,6 @@
 // The servers the launcher talks to. Each is a build setting with a default and may be pointed elsewhere
 // through the environment, so tests and demos can use loopback servers. Read anew on every call.
 
-#include <filesystem>
-#include <optional>
 #include <string>
 
 namespace quarn {
@@ -16,16 +14,5 @@ std::string mojang_libraries_host();  // QUARN_MOJANG_LIBRARIES
 std::string mojang_resources_host();  // QUARN_MOJANG_RESOURCES
 std::string forge_maven_host();       // QUARN_FORGE_MAVEN
 std::string remote_config_url();      // QUARN_CONFIG_URL (handed to the page)
-
-// The folder of the resources shipped beside the executable (the agent jar): QUARN_RESOURCE_DIR when set
-// (tests and demos that run a build without its resources), else the executable's folder, else the working
-// folder. Never throws: empty when none of them can be read.
-std::filesystem::path resource_folder();
-// The same rule from its pieces: the configured folder and the executable's folder, when known.
-std::filesystem::path resource_folder_from(const std::optional<std::filesystem::path>& configured,
-                                           const std::optional<std::filesystem::path>& executable);
-
-// The 21-character marker text written to launcher.key before every start of the game.
-std::string launcher_key_marker();
 
 }  // namespace quarn

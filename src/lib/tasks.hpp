@@ -1,5 +1,6 @@
 #pragma once
-// The task runtime: one thread per task (blocking HTTP has no time-outs, so a fixed pool could be starved).
+// The task runtime: one thread per task. Tasks block for long (a game's output until it exits, a request up to
+// its time limit), so a fixed pool could be starved.
 
 #include <cstddef>
 #include <functional>

@@ -17,9 +17,9 @@ public:
     // The stream fails (operator! is true) when the file cannot be opened.
     explicit InputFileStream(const std::filesystem::path& path);
 
-    // Also true after a read error, which ends the stream as the end of the file would (the buffer cannot
-    // reach the stream's state).
-    bool bad() const { return std::istream::bad() || buffer_.read_failed(); }
+    // True once a read has failed. A failed read ends the stream as the end of the file would and leaves the
+    // stream's own state (bad()) as it was, so a reader asks this before taking what it read as the whole file.
+    bool read_failed() const { return std::istream::bad() || buffer_.read_failed(); }
 
 private:
     class Buffer : public std::streambuf {

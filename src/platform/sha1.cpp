@@ -32,7 +32,7 @@ std::optional<std::string> file_sha1_hex(const std::filesystem::path& path) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         sha.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
-    if (in.bad()) return std::nullopt;
+    if (in.read_failed()) return std::nullopt;
     return sha.hex_digest();
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/launch/agent_jar.hpp"
-#include "lib/server_addresses.hpp"
+#include "lib/resource_folder.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include "java_fixtures.hpp"
 #include "launcher/launch/game_output.hpp"
 #include "launcher/launch/game_start.hpp"
-#include "lib/server_addresses.hpp"
+#include "lib/launcher_key.hpp"
 #include "recording_shell.hpp"
 #include "temp_dir.hpp"
 

@@ -9,7 +9,7 @@
 #include "ipc_client.hpp"
 #include "java_fixtures.hpp"
 #include "platform/sha1.hpp"
-#include "lib/server_addresses.hpp"
+#include "lib/launcher_key.hpp"
 #include "platform/java_runtime_layout.hpp"
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"

@@ -330,6 +330,9 @@ TEST(LoopbackHttpClient, BlanksInAnAddressGoOutAsPercentTwenty) {
     LoopbackServer server;
     server.get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("found", "text/plain"); });
     server.start();
+// GCC 12 warns falsely on a literal joined to a temporary string (-Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     struct Row {
         std::string url, sent_path;
     } rows[] = {
@@ -337,6 +340,7 @@ TEST(LoopbackHttpClient, BlanksInAnAddressGoOutAsPercentTwenty) {
         {" " + server.url("/a b") + "  ", "/a%20b"},  // blanks around the address are dropped
         {server.url("/q?name=a b&x=%41+c"), "/q?name=a%20b&x=%41+c"},  // everything else stays as it was
     };
+#pragma GCC diagnostic pop
     for (const auto& row : rows) {
         auto answer = build_http_client().send({.url = row.url});
         ASSERT_TRUE(answer) << row.url << ": " << answer.error().text;

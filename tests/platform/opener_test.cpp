@@ -34,7 +34,11 @@ TEST(Opener, StartsXdgOpenWithTheTargetAsOneArgument) {
     fs::remove(log);
     ASSERT_FALSE(opener->show_folder(dir / "bin"));
     for (int i = 0; i < 200 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// GCC 12 warns falsely on a literal joined to a temporary string (-Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(test::read_file(log), "[" + (dir / "bin").string() + "]\n");
+#pragma GCC diagnostic pop
 
     ScopedEnv empty_path("PATH", (dir / "nothing").c_str());
     auto failure = opener->open_url("https://example.invalid/");

@@ -57,9 +57,25 @@ Finished run(const ProcessLauncher& launcher) {
     return result;
 }
 
-TEST(Process, PassesEachArgumentUnchangedWithoutAShell) {
+// Every behaviour holds for both ways of starting a child: tied to the launcher (fork and exec) or not
+// (posix_spawn).
+class Process : public testing::TestWithParam<bool> {
+protected:
+    ProcessLauncher shell(const std::string& script, std::vector<std::string> extra = {}) const {
+        return tie(quarn::shell(script, std::move(extra)));
+    }
+    ProcessLauncher tie(ProcessLauncher launcher) const {
+        launcher.ends_with_launcher = GetParam();
+        return launcher;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStarts, Process, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tied" : "Spawned"; });
+
+TEST_P(Process, PassesEachArgumentUnchangedWithoutAShell) {
     // printf is found on the search path; none of these may be split, expanded or interpreted.
-    ProcessLauncher launcher;
+    auto launcher = tie({});
     launcher.program = "printf";
     launcher.args = {"[%s]", "a b", "", "$HOME", "; echo hacked", "'q'\"", "*", "Загрузка"};
     auto done = run(launcher);
@@ -67,7 +83,7 @@ TEST(Process, PassesEachArgumentUnchangedWithoutAShell) {
     EXPECT_EQ(done.exit.exit_code, 0);
 }
 
-TEST(Process, SeparatesStdoutAndStderrAndReportsTheExitCode) {
+TEST_P(Process, SeparatesStdoutAndStderrAndReportsTheExitCode) {
     auto done = run(shell("printf 'out1\\nout2'; printf 'err1\\n' >&2; exit 3"));
     EXPECT_EQ(done.out, "out1\nout2");
     EXPECT_EQ(done.err, "err1\n");
@@ -75,13 +91,43 @@ TEST(Process, SeparatesStdoutAndStderrAndReportsTheExitCode) {
     EXPECT_EQ(done.exit.exit_code, 3);
 }
 
-TEST(Process, StdinIsTheNullDevice) {
-    // With an inherited or piped stdin, cat would block or echo something.
-    auto done = run(shell("cat; echo end"));
-    EXPECT_EQ(done.out, "end\n");
+// The launcher's own stdin for the time of one test: a pipe that holds `bytes` and then ends.
+class StdinHolding {
+public:
+    explicit StdinHolding(const std::string& bytes) : saved_(::dup(0)) {
+        int pipe_fds[2];
+        EXPECT_EQ(::pipe(pipe_fds), 0);
+        EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(pipe_fds[1]);
+        ::dup2(pipe_fds[0], 0);
+        ::close(pipe_fds[0]);
+    }
+    ~StdinHolding() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+    StdinHolding(const StdinHolding&) = delete;
+    StdinHolding& operator=(const StdinHolding&) = delete;
+
+private:
+    int saved_;
+};
+
+TEST_P(Process, StdinIsTheNullDeviceUnlessInherited) {
+    // The launcher's stdin holds bytes: a child that inherits it by mistake echoes them.
+    const std::pair<StdinMode, const char*> rows[] = {
+        {StdinMode::null_device, "end\n"},
+        {StdinMode::inherit, "bytes of the launcher's stdin\nend\n"},
+    };
+    for (auto [mode, expected] : rows) {
+        StdinHolding stdin_bytes("bytes of the launcher's stdin\n");
+        auto launcher = shell("cat; echo end");
+        launcher.stdin_mode = mode;
+        EXPECT_EQ(run(launcher).out, expected) << (mode == StdinMode::inherit ? "inherited" : "null device");
+    }
 }
 
-TEST(Process, RunsInTheWorkingFolderWithTheInheritedEnvironment) {
+TEST_P(Process, RunsInTheWorkingFolderWithTheInheritedEnvironment) {
     test::TempDir dir;
     test::ScopedEnv env("QUARN_PROCESS_TEST", "inherited value");
     auto launcher = shell("pwd -P; printf %s \"$QUARN_PROCESS_TEST\"");
@@ -90,13 +136,13 @@ TEST(Process, RunsInTheWorkingFolderWithTheInheritedEnvironment) {
     EXPECT_EQ(done.out, fs::canonical(dir.path()).string() + "\ninherited value");
 }
 
-TEST(Process, RelativeProgramIsTakenFromTheLaunchersFolderNotTheWorkingFolder) {
+TEST_P(Process, RelativeProgramIsTakenFromTheLaunchersFolderNotTheWorkingFolder) {
     test::TempDir here, elsewhere;
     test::write_file(here / "tool.sh", "#!/bin/sh\necho from-here\n");
     fs::permissions(here / "tool.sh", fs::perms::owner_all);
     auto previous = fs::current_path();
     fs::current_path(here.path());
-    ProcessLauncher launcher;
+    auto launcher = tie({});
     launcher.program = "./tool.sh";
     launcher.working_dir = elsewhere.path();
     auto done = run(launcher);
@@ -104,7 +150,7 @@ TEST(Process, RelativeProgramIsTakenFromTheLaunchersFolderNotTheWorkingFolder) {
     EXPECT_EQ(done.out, "from-here\n");
 }
 
-TEST(Process, RunsInItsOwnSession) {
+TEST_P(Process, RunsInItsOwnSession) {
     // The fifth field after the command name in /proc/<pid>/stat is the session id; a leader's equals its pid.
     auto done = run(shell("echo $$; cut -d ')' -f 2 /proc/$$/stat | cut -d ' ' -f 5"));
     std::istringstream lines(done.out);
@@ -114,13 +160,13 @@ TEST(Process, RunsInItsOwnSession) {
     EXPECT_EQ(session, pid);
 }
 
-TEST(Process, SignalledProcessHasNoExitCode) {
+TEST_P(Process, SignalledProcessHasNoExitCode) {
     auto done = run(shell("kill -9 $$"));
     EXPECT_TRUE(done.exit.waited);
     EXPECT_FALSE(done.exit.exit_code.has_value());
 }
 
-TEST(Process, PidIsTheChildsAndASecondWaitFails) {
+TEST_P(Process, PidIsTheChildsAndASecondWaitFails) {
     auto started = shell("echo $$").start();
     ASSERT_TRUE(started.process) << started.error;
     auto out = started.process->take_stdout();
@@ -229,14 +275,14 @@ TEST(Process, OnlyATiedChildEndsWithAKilledLauncher) {
     }
 }
 
-TEST(Process, StartFailuresGiveTheSystemsText) {
-    ProcessLauncher missing;
+TEST_P(Process, StartFailuresGiveTheSystemsText) {
+    auto missing = tie({});
     missing.program = "/nonexistent/quarn-no-such-program";
     auto started = missing.start();
     EXPECT_FALSE(started.process);
     EXPECT_EQ(started.error, "No such file or directory");
 
-    ProcessLauncher not_on_path;
+    auto not_on_path = tie({});
     not_on_path.program = "quarn-no-such-program";
     started = not_on_path.start();
     EXPECT_FALSE(started.process);
@@ -250,11 +296,42 @@ TEST(Process, StartFailuresGiveTheSystemsText) {
 
     test::TempDir dir;
     test::write_file(dir / "not-executable", "#!/bin/sh\n");
-    ProcessLauncher denied;
+    auto denied = tie({});
     denied.program = dir / "not-executable";
     started = denied.start();
     EXPECT_FALSE(started.process);
     EXPECT_EQ(started.error, "Permission denied");
+}
+
+TEST_P(Process, TheSearchPathTriesEachFolderAndRemembersARefusal) {
+    test::TempDir refusing, missing, runnable;
+    test::write_file(refusing / "quarn-tool", "#!/bin/sh\necho refused\n");  // no execute bits
+    test::write_file(runnable / "quarn-tool", "#!/bin/sh\necho found\n");
+    fs::permissions(runnable / "quarn-tool", fs::perms::owner_all);
+    const std::string gone = (missing / "gone").string();
+    struct Row {
+        const char* why;
+        std::string path;
+        std::string out;    // of a started tool
+        std::string error;  // of a failed start
+    } rows[] = {
+        {"a refused and a missing candidate before a runnable one",
+         refusing.path().string() + ":" + gone + ":" + runnable.path().string(), "found\n", ""},
+        {"a refusal before a missing candidate still tells the refusal", refusing.path().string() + ":" + gone, "",
+         "Permission denied"},
+    };
+    for (const auto& row : rows) {
+        test::ScopedEnv path("PATH", row.path.c_str());
+        auto launcher = tie({});
+        launcher.program = "quarn-tool";
+        if (row.error.empty()) {
+            EXPECT_EQ(run(launcher).out, row.out) << row.why;
+        } else {
+            auto started = launcher.start();
+            EXPECT_FALSE(started.process) << row.why;
+            EXPECT_EQ(started.error, row.error) << row.why;
+        }
+    }
 }
 
 }  // namespace

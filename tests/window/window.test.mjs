@@ -11,6 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import {
   kWindowTitle, openSession, programPids, screenSize, sleep, startWebDriver, waitFor, windowGeometry, windowProperty, windowShown,
+  xwininfo,
 } from "../support/window_driver.mjs";
 
 const launcher = path.resolve(process.env.QUARN_LAUNCHER ?? "build/tests/quarn-test-launcher");
@@ -359,6 +360,48 @@ describe("the window", () => {
     await doublePress("#quarn-test-bar");
     await waitFor("restored by the drag region", () => windowGeometry().width === 1280);
     await run("document.getElementById('quarn-test-bar').remove()");
+  });
+
+  // The windows a menu pops up in: mapped, and placed by the application itself (override-redirect).
+  const popupsShown = () =>
+    [...xwininfo("-root", "-children").matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => m[1]).filter((id) => {
+      const info = xwininfo("-id", id);
+      return /Map State: IsViewable/.test(info) && /Override Redirect State: yes/.test(info);
+    });
+  const xInput = (...args) => execFileSync(process.env.QUARN_X_INPUT ?? "build/tests/quarn-x-input", args);
+  // At the element's centre on the screen: the frameless window's page starts at the window's corner.
+  const rightClick = async (selector) => {
+    const box = await run(
+      "const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]",
+      [selector],
+    );
+    const g = windowGeometry();
+    xInput("click", String(Math.round(g.x + box[0])), String(Math.round(g.y + box[1])), "3");
+  };
+
+  test("a right-click shows no menu of the view's own, and a text field keeps its editing menu", async () => {
+    await run(
+      `const field = document.createElement("input");
+       field.id = "quarn-test-field"; field.value = "copy me";
+       field.style = "position:fixed;left:400px;top:500px;width:300px;font-size:24px;z-index:99";
+       document.body.appendChild(field);
+       window.__quarnTestFlow = "running"; return null`,
+    );
+    const before = popupsShown();
+    await rightClick("html");
+    await sleep(1000);
+    const afterPage = popupsShown();
+    if (afterPage.length > before.length) xInput("key", "Escape");  // so a failure here leaves the later tests be
+    assert.deepEqual(afterPage, before, "a menu window showed on the page");
+
+    await rightClick("#quarn-test-field");
+    await waitFor("the field's editing menu", () => popupsShown().length > before.length, 5000);
+    xInput("key", "Escape");
+    await waitFor("the menu to close", () => popupsShown().length === before.length, 5000);
+
+    assert.equal(await run("return window.__quarnTestFlow || null"), "running", "the page was reloaded");
+    assert.match(await inSession("GET", "/url"), /^app:\/\/localhost\//);
+    await run("document.getElementById('quarn-test-field').remove(); return null");
   });
 
   test("toggle_maximize and minimize act on the window", async () => {

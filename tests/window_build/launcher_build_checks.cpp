@@ -25,8 +25,12 @@ int run_shell(const std::string& command) {
 TEST(EmbeddedPage, CarriesExactlyThePageBuildCompressed) {
     const fs::path dist = QUARN_UI_DIST;
     std::set<std::string> built;
+// GCC 12 warns falsely on a literal joined to a temporary string (-Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (const auto& e : fs::recursive_directory_iterator(dist))
         if (e.is_regular_file()) built.insert("/" + fs::relative(e.path(), dist).generic_string());
+#pragma GCC diagnostic pop
 
     std::set<std::string> embedded;
     for (const auto& file : embedded_page_files()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The network helpers of the game installation and the Java provisioning. Each request builds its own client
-// (connections are still reused through the shared cache of the HTTP client).
+// The network helpers of the game installation and the Java provisioning. Each request builds its own client;
+// its connections are reused through the ConnectionPool of the thread that sends it, when that thread uses one.
 //
 // Every file enters its final path only when complete: the body streams to a temporary file beside the target,
 // is hashed while written, and is renamed into place after every check has passed. A failed or cut transfer

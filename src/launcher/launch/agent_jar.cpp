@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "lib/path_rules.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_system.hpp"
+#include "platform/input_file_stream.hpp"
 
 namespace quarn {
 
@@ -28,7 +28,7 @@ constexpr const char* kNotFoundText = "{} not found. Reinstall the launcher (the
 Result<void> copy_through_temporary(const fs::path& source, const fs::path& target) {
     auto failed = [](std::error_code ec) { return make_error(fmt::format(kCopyFailedText, os_error_text(ec))); };
     auto read_error = [] { return std::error_code(errno ? errno : EIO, std::generic_category()); };
-    std::ifstream in(source, std::ios::binary);
+    InputFileStream in(source);
     if (!in) return failed(read_error());
     PartFile part(target);
     if (auto ec = part.open()) return failed(ec);
@@ -36,7 +36,7 @@ Result<void> copy_through_temporary(const fs::path& source, const fs::path& targ
     while (in) {
         errno = 0;
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.bad()) return failed(read_error());
+        if (in.read_failed()) return failed(read_error());
         if (auto ec = part.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount()))))
             return failed(ec);
     }

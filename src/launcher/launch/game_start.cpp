@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "launcher/launch/game_output.hpp"
+#include "lib/launcher_key.hpp"
 #include "lib/server_addresses.hpp"
 #include "platform/file_system.hpp"
 #include "platform/output_file.hpp"

@@ -32,7 +32,7 @@ PackVersions read_pack_versions(const std::filesystem::path& instance_dir) {
     InputFileStream file(instance_dir / "mmc-pack.json");
     if (!file) return {};
     std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return {};
+    if (file.read_failed()) return {};
     return read_pack_versions_text(document);
 }
 

@@ -1,7 +1,6 @@
 // Schannel checks servers against the Windows certificate store itself; only QUARN_EXTRA_CA is handed over,
 // as a PEM blob read once per file name.
 
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -9,15 +8,16 @@
 
 #include "lib/http_trust.hpp"
 #include "platform/environment.hpp"
+#include "platform/input_file_stream.hpp"
 
 namespace quarn {
 
 namespace {
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    InputFileStream in(path);
     std::ostringstream out;
-    out << in.rdbuf();
+    if (in) out << in.rdbuf();
     return out.str();
 }
 

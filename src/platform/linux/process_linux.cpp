@@ -156,6 +156,32 @@ struct CandidateSearch {
     int failure() const { return denied && (last == ENOENT || last == ENOTDIR) ? EACCES : last; }
 };
 
+// What the child gets between its start and exec, in this order, whichever way it is started: both ways apply
+// this one list, so neither can drop a step the other keeps.
+struct SetupStep {
+    enum Kind {
+        default_signals,  // every signal at its default and an empty mask, whatever the launcher's threads set
+        own_session,      // the child survives the launcher's terminal and process group
+        null_stdin,       // stdin from the null device
+        place_fd,         // `fd` at `target`
+        enter_folder,     // `folder` becomes the current folder
+        close_others,     // nothing of the launcher beyond the three streams (curl's sockets carry no close-on-exec)
+    } kind;
+    int fd = -1;
+    int target = -1;
+    const char* folder = nullptr;
+};
+
+std::vector<SetupStep> child_setup(const ProcessLauncher& settings, int out_write, int err_write) {
+    std::vector<SetupStep> steps{{SetupStep::default_signals}, {SetupStep::own_session}};
+    if (settings.stdin_mode == StdinMode::null_device) steps.push_back({SetupStep::null_stdin});
+    if (out_write >= 0) steps.push_back({SetupStep::place_fd, out_write, 1});
+    if (err_write >= 0) steps.push_back({SetupStep::place_fd, err_write, 2});
+    if (!settings.working_dir.empty()) steps.push_back({SetupStep::enter_folder, -1, -1, settings.working_dir.c_str()});
+    steps.push_back({SetupStep::close_others});
+    return steps;
+}
+
 // Ends the child after a failure, telling the launcher its errno value.
 [[noreturn]] void fail_in_child(int report, int error) {
     while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
@@ -163,36 +189,74 @@ struct CandidateSearch {
     ::_exit(127);
 }
 
-// The child's side of start(), between fork and exec: only async-signal-safe calls. Never returns.
-[[noreturn]] void become_child(const ProcessLauncher& settings, pid_t parent, int out_write, int err_write, int report,
+// Applies one step in the child itself, between fork and exec: only async-signal-safe calls. Answers 0 or the
+// errno value of what failed. The report pipe stays open: it closes at exec by itself.
+int apply_in_child(const SetupStep& step, int report) {
+    switch (step.kind) {
+        case SetupStep::default_signals: {
+            struct sigaction default_action {};
+            default_action.sa_handler = SIG_DFL;
+            for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
+            sigset_t empty_mask;
+            sigemptyset(&empty_mask);
+            return ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr) == 0 ? 0 : errno;
+        }
+        case SetupStep::own_session:
+            return ::setsid() < 0 ? errno : 0;
+        case SetupStep::null_stdin: {
+            int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            return null >= 0 && place(null, 0) ? 0 : errno;
+        }
+        case SetupStep::place_fd:
+            return place(step.fd, step.target) ? 0 : errno;
+        case SetupStep::enter_folder:
+            return ::chdir(step.folder) == 0 ? 0 : errno;
+        case SetupStep::close_others:
+            close_from(3, report - 1);
+            close_from(report + 1, INT_MAX);
+            return 0;
+    }
+    return EINVAL;
+}
+
+// Adds one step to what posix_spawn does before exec. Answers 0 or the error of the spawn call.
+int add_to_spawn(const SetupStep& step, posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes,
+                 short& flags) {
+    switch (step.kind) {
+        case SetupStep::default_signals: {
+            sigset_t all, none;
+            sigfillset(&all);
+            sigemptyset(&none);
+            flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+            if (int e = posix_spawnattr_setsigdefault(&attributes, &all)) return e;
+            return posix_spawnattr_setsigmask(&attributes, &none);
+        }
+        case SetupStep::own_session:
+            flags |= POSIX_SPAWN_SETSID;
+            return 0;
+        case SetupStep::null_stdin:
+            return posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        case SetupStep::place_fd:
+            return posix_spawn_file_actions_adddup2(&actions, step.fd, step.target);
+        case SetupStep::enter_folder:
+            return posix_spawn_file_actions_addchdir_np(&actions, step.folder);
+        case SetupStep::close_others:
+            return posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    return EINVAL;
+}
+
+// The child's side of a tied start, between fork and exec. Never returns.
+[[noreturn]] void become_child(const std::vector<SetupStep>& steps, pid_t parent, int report,
                                const std::vector<std::string>& candidates, char* const* argv) {
-    auto fail = [report](int error) { fail_in_child(report, error); };
-    // Signals start from their defaults and an empty mask, whatever the launcher's threads had set.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
-    sigset_t empty_mask;
-    sigemptyset(&empty_mask);
-    ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
-
-    // Own session: the child survives the launcher's terminal and process group.
-    if (::setsid() < 0) fail(errno);
-    if (settings.ends_with_launcher) {
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
-        if (::getppid() != parent) ::_exit(127);  // the launcher ended before the tie was made
+    for (const auto& step : steps) {
+        if (int error = apply_in_child(step, report)) fail_in_child(report, error);
+        // The tie is made once the child leads its own session, and only while the launcher still runs.
+        if (step.kind == SetupStep::own_session) {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_in_child(report, errno);
+            if (::getppid() != parent) ::_exit(127);  // the launcher ended before the tie was made
+        }
     }
-    if (settings.stdin_mode == StdinMode::null_device) {
-        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null < 0 || !place(null, 0)) fail(errno);
-    }
-    if (out_write >= 0 && !place(out_write, 1)) fail(errno);
-    if (err_write >= 0 && !place(err_write, 2)) fail(errno);
-    if (!settings.working_dir.empty() && ::chdir(settings.working_dir.c_str()) != 0) fail(errno);
-    // Nothing of the launcher beyond the three streams: curl's sockets and the like carry no close-on-exec.
-    // The report pipe closes at exec by itself.
-    close_from(3, report - 1);
-    close_from(report + 1, INT_MAX);
-
     CandidateSearch search;
     for (const auto& candidate : candidates) {
         ::execve(candidate.c_str(), argv, environ);
@@ -203,13 +267,13 @@ struct CandidateSearch {
 
 // The child of a process not tied to the launcher, through posix_spawn: the system's spawn shares the launcher's
 // memory until exec instead of copying its page tables, which a fork of a large launcher pays for on every
-// start. It does what become_child does, but for the tie. Answers the pid, or the errno value of what failed.
+// start. Answers the pid, or the errno value of what failed.
 struct Spawned {
     pid_t pid = -1;
     int error = 0;
 };
-Spawned spawn_child(const ProcessLauncher& settings, int out_write, int err_write,
-                    const std::vector<std::string>& candidates, char* const* argv) {
+Spawned spawn_child(const std::vector<SetupStep>& steps, const std::vector<std::string>& candidates,
+                    char* const* argv) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (int e = posix_spawn_file_actions_init(&actions)) return {-1, e};
@@ -218,24 +282,11 @@ Spawned spawn_child(const ProcessLauncher& settings, int out_write, int err_writ
         return {-1, e};
     }
     int error = 0;
-    auto step = [&error](int result) {
-        if (error == 0) error = result;
-    };
-    // Signals start from their defaults and an empty mask, whatever the launcher's threads had set; own session.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    step(posix_spawnattr_setsigdefault(&attributes, &all));
-    step(posix_spawnattr_setsigmask(&attributes, &none));
-    step(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
-    if (settings.stdin_mode == StdinMode::null_device)
-        step(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0));
-    if (out_write >= 0) step(posix_spawn_file_actions_adddup2(&actions, out_write, 1));
-    if (err_write >= 0) step(posix_spawn_file_actions_adddup2(&actions, err_write, 2));
-    if (!settings.working_dir.empty())
-        step(posix_spawn_file_actions_addchdir_np(&actions, settings.working_dir.c_str()));
-    // Nothing of the launcher beyond the three streams: curl's sockets and the like carry no close-on-exec.
-    step(posix_spawn_file_actions_addclosefrom_np(&actions, 3));
+    short flags = 0;
+    for (const auto& step : steps) {
+        if (error == 0) error = add_to_spawn(step, actions, attributes, flags);
+    }
+    if (error == 0) error = posix_spawnattr_setflags(&attributes, flags);
 
     Spawned spawned;
     if (error != 0) {
@@ -286,9 +337,10 @@ StartOutcome ProcessLauncher::start() const {
     for (auto& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const auto candidates = program_candidates(resolved);
+    const auto steps = child_setup(*this, out.fd[1], err.fd[1]);
 
     if (!ends_with_launcher) {
-        const Spawned spawned = spawn_child(*this, out.fd[1], err.fd[1], candidates, argv.data());
+        const Spawned spawned = spawn_child(steps, candidates, argv.data());
         if (spawned.pid < 0) return fail(spawned.error);
         outcome.process = std::make_unique<PosixChild>(spawned.pid, out.release_read(), err.release_read());
         return outcome;
@@ -300,7 +352,7 @@ StartOutcome ProcessLauncher::start() const {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return fail(errno);
-    if (pid == 0) become_child(*this, parent, out.fd[1], err.fd[1], report.fd[1], candidates, argv.data());
+    if (pid == 0) become_child(steps, parent, report.fd[1], candidates, argv.data());
 
     // The report's write end closes at the child's exec: no bytes then means the program runs.
     ::close(report.fd[1]);
