@@ -19,8 +19,9 @@ constexpr const char* kBadItemName = "invalid item name: {}";
 constexpr const char* kOutsideDataDir = "path outside the launcher folder: {}";
 
 // The folders of the data folder that hold an entry named by an instance id.
-constexpr const char* kFoldersOfIds[] = {"instances",       "instances-unfinished", "backups",
-                                         "backups-staging", "backups-retired",      "backups-unrestored"};
+constexpr const char* kFoldersOfIds[] = {"instances",       "instances-unfinished", "instances-removing",
+                                         "backups",         "backups-staging",      "backups-retired",
+                                         "backups-unrestored", "backups-current"};
 
 // Components without the empty ones a trailing or doubled separator leaves and without ".", which names
 // the same folder.
