@@ -34,24 +34,21 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const listeners = new Map();  // event name -> (listener id -> callback)
   const callbacks = new Map();  // event name -> the callbacks as an array, made anew on each change
   let nextListener = 1;
-  const plainText = (e) => (typeof e === "string" ? e : e && e.message ? String(e.message) : String(e));
 
+  // A backend failure rejects with its text. A failure of the bridge itself (arguments JSON cannot carry, a
+  // refused message) rejects as it was raised: the page alone turns a failure into text.
   function invoke(cmd, args) {
     let text;
     try {
       text = JSON.stringify(args === undefined ? {} : args);
     } catch (e) {
-      return Promise.reject(plainText(e));
+      return Promise.reject(e);
     }
-    return post({ token, cmd: String(cmd), args: text === undefined ? "{}" : text }).then(
-      (answer) => {
-        const decoded = JSON.parse(answer);
-        if (Object.prototype.hasOwnProperty.call(decoded, "err")) throw decoded.err;
-        return decoded.ok;
-      },
-      (e) => {
-        throw plainText(e);
-      });
+    return post({ token, cmd: String(cmd), args: text === undefined ? "{}" : text }).then((answer) => {
+      const decoded = JSON.parse(answer);
+      if (Object.prototype.hasOwnProperty.call(decoded, "err")) throw decoded.err;
+      return decoded.ok;
+    });
   }
 
   function listen(event, callback) {

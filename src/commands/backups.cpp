@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lib/data_dir.hpp"
+#include "lib/excluded_names.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/marker_file.hpp"
 #include "lib/os_error.hpp"
@@ -20,8 +21,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_excluded(const std::string& name) { return name == "mmc-pack.json" || name == "mods"; }
 
 // Each beside "backups", not inside it, and each in a folder of its own, so no instance id can name the
 // folder or marker of another.
@@ -50,7 +49,7 @@ Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to) {
     std::uint64_t count = 0;
     // Listing order, unsorted.
     for (const auto& entry : entries) {
-        if (is_excluded(path_to_text(entry.name))) continue;
+        if (is_excluded_name(path_to_text(entry.name))) continue;
         if (auto r = copy_recursive(from / entry.name, to / entry.name); !r) return r.error();
         ++count;
     }
@@ -61,7 +60,7 @@ std::uint64_t count_top_level(const fs::path& folder) {
     std::vector<FolderEntry> entries;
     list_folder(folder, entries);
     return static_cast<std::uint64_t>(std::count_if(entries.begin(), entries.end(), [](const FolderEntry& entry) {
-        return !is_excluded(path_to_text(entry.name));
+        return !is_excluded_name(path_to_text(entry.name));
     }));
 }
 
@@ -166,7 +165,7 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
     return build_backup(instance_id, [&](const fs::path& into) -> Result<std::uint64_t> {
         std::uint64_t count = 0;
         for (const auto& item : items) {
-            if (is_excluded(item)) continue;
+            if (is_excluded_name(item)) continue;
             auto from = game / path_from_text(item);
             if (!path_exists(from)) continue;
             if (auto r = copy_recursive(from, into / path_from_text(item)); !r) return r.error();

@@ -6,6 +6,7 @@
 #include "commands/stored_json.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/data_dir.hpp"
+#include "lib/excluded_names.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/marker_file.hpp"
 #include "lib/os_error.hpp"
@@ -94,7 +95,7 @@ Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id
     std::vector<Item> items;
     for (const auto& found : entries) {
         std::string name = path_to_text(found.name);
-        if (name == "mmc-pack.json" || name == "mods") continue;
+        if (is_excluded_name(name)) continue;
         // The item's own kind: a link to a folder is not a folder.
         items.push_back({{name, found.own_type == fs::file_type::directory}, to_lower_text(name)});
     }

@@ -167,6 +167,12 @@ describe("the page and its bridge", () => {
     }
     const dir = await invoke("get_launcher_dir", {});
     assert.equal(dir.ok, path.join(tmp, "appdata", ".quarn_launcher"));
+    // A failure of the bridge itself rejects as it was raised: the page alone makes the text.
+    const unsent = await inPage(`async () => {
+      try { await window.__QUARN_IPC__.invoke("get_launcher_version", { n: 1n }); return "sent"; }
+      catch (e) { return e instanceof TypeError; }
+    }`);
+    assert.deepEqual(unsent, { ok: true });
   });
 
   test("events emitted from a worker thread reach the page in order, until unlistened", async () => {

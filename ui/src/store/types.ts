@@ -1,8 +1,7 @@
 import type { DownloadProgress, LaunchProgress, LauncherSettings } from '../api/types';
 import type { AccountSlice } from '../features/account/accountSlice';
-import type { PackAction } from '../features/packs/packActions';
 import type { LauncherUpdateSlice } from '../features/launcherUpdate/updateSlice';
-import type { PacksSlice } from '../features/packs/packsSlice';
+import type { PackAction, PacksSlice } from '../features/packs/packsSlice';
 
 export type PackStatus = 'not_installed' | 'downloading' | 'installed' | 'running' | 'error';
 

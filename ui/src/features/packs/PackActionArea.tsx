@@ -3,7 +3,7 @@ import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
 import { useBackupChoice } from './backupChoice';
 import { retryNeedsChoice, retryPackAction, runPackAction } from './packActions';
-import type { UpdateKind } from './packFlows';
+import type { UpdateKind } from './packsSlice';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import { BoxDownIcon, ClipboardCheckIcon, FolderIcon, MenuIcon, RefreshIcon, TrashIcon, WarningIcon } from '../../components/icons';

@@ -2,14 +2,8 @@
 // A retry re-runs the same flow from its start; what the backend kept from the failed run is its to reuse.
 import type { PackRecord } from '../../api/types';
 import { useLauncherStore, type PackState } from '../../store/useLauncherStore';
-import { backupItems, deletePack, installPack, playPack, reinstallPack, updatePack, type UpdateKind } from './packFlows';
-
-export type PackAction =
-  | { kind: 'install' }
-  | { kind: 'reinstall' }
-  | { kind: 'delete' }
-  | { kind: 'play' }
-  | { kind: 'update'; update: UpdateKind; checkedNames: string[] };
+import { backupItems, deletePack, installPack, playPack, reinstallPack, updatePack } from './packFlows';
+import type { PackAction } from './packsSlice';
 
 export function runPackAction(pack: PackRecord, action: PackAction): Promise<void> {
   useLauncherStore.getState().setPackState(pack.id, { action });

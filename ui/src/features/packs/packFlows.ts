@@ -5,8 +5,7 @@ import type { PackRecord } from '../../api/types';
 import { errorText } from '../../lib/errorText';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-
-export type UpdateKind = 'clean' | 'auto' | 'selective';
+import type { UpdateKind } from './packsSlice';
 
 const store = () => useLauncherStore.getState();
 

@@ -6,6 +6,16 @@ import { errorText } from '../../lib/errorText';
 import type { LauncherState, PackState } from '../../store/types';
 import { t } from '../../texts';
 
+export type UpdateKind = 'clean' | 'auto' | 'selective';
+
+// An action the player starts on a pack, kept in its state so that "ОШИБКА" can run it again (packActions.ts).
+export type PackAction =
+  | { kind: 'install' }
+  | { kind: 'reinstall' }
+  | { kind: 'delete' }
+  | { kind: 'play' }
+  | { kind: 'update'; update: UpdateKind; checkedNames: string[] };
+
 export interface PacksSlice {
   config: RemoteConfig | null;
   packs: PackRecord[];

@@ -1,17 +1,17 @@
 import { useEffect, useRef } from 'react';
-import { startLauncher, subscribeBackendEvents } from '../app/backendEvents';
+import { startLauncher, subscribeBackendEvents } from './backendEvents';
 import { useLauncherStore } from '../store/useLauncherStore';
 import { t } from '../texts';
 import AccountModal from '../features/account/AccountModal';
-import ConsoleOverlay from './console/ConsoleOverlay';
-import ContentView from './content/ContentView';
+import ConsoleOverlay from '../components/console/ConsoleOverlay';
+import ContentView from '../features/packs/ContentView';
 import LauncherUpdateDialog from '../features/launcherUpdate/LauncherUpdateDialog';
-import RenderBoundary from './RenderBoundary';
+import RenderBoundary from '../components/RenderBoundary';
 import SettingsModal from '../features/settings/SettingsModal';
 import SkinCustomizer from '../features/skin/SkinCustomizer';
-import Sidebar from './Sidebar';
-import TitleBar from './TitleBar';
-import Button from './Button';
+import Sidebar from '../components/Sidebar';
+import TitleBar from '../components/TitleBar';
+import Button from '../components/Button';
 
 const FRAME = 'flex h-screen w-screen flex-row overflow-hidden bg-quarn-dark';
 

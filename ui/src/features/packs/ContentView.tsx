@@ -1,10 +1,10 @@
 import { projectLinks } from '../../config/links';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { PRODUCT_LETTER, t } from '../../texts';
-import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../icons';
-import PackActionArea from '../../features/packs/PackActionArea';
-import Button from '../Button';
-import ProgressRing from '../progress/ProgressRing';
+import { ChatBubbleIcon, PaperPlaneIcon, PlayButtonIcon, WarningIcon } from '../../components/icons';
+import PackActionArea from './PackActionArea';
+import Button from '../../components/Button';
+import ProgressRing from '../../components/progress/ProgressRing';
 import { configFailure } from './configFailure';
 import NewsWikiPanel, { openLink } from './NewsWikiPanel';
 

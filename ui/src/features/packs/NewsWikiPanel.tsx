@@ -3,7 +3,7 @@ import { launcherApi } from '../../api/launcherApi';
 import { chooseLinks, defaultNews, defaultWiki } from '../../config/links';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
-import { BookIcon, InfoIcon } from '../icons';
+import { BookIcon, InfoIcon } from '../../components/icons';
 
 type Tab = 'news' | 'wiki';
 
