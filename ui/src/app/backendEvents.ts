@@ -5,6 +5,7 @@ import type { Unlisten } from '../api/bridge';
 import type { DownloadProgress, LaunchProgress } from '../api/types';
 import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
 import { keepLastMeasurement } from '../features/packs/lastMeasurement';
+import { MAX_LOG_LINES } from '../store/uiSlice';
 import { useLauncherStore } from '../store/useLauncherStore';
 
 // A pack download claims the event; otherwise it may belong to the launcher's installer.
@@ -31,6 +32,9 @@ export function onLaunchProgress(progress: LaunchProgress): void {
 const kOutputFallbackMs = 100;
 
 export function coalesceMinecraftOutput(): { add: (line: string) => void; flush: () => void } {
+  // The store keeps the last MAX_LOG_LINES lines once consecutive repeats are gone, so the lines waiting for a frame
+  // are kept the same way: a frame that gathers a hundred thousand lines holds at most 2 × MAX_LOG_LINES of them, and the
+  // store ends up exactly as if it had been handed every one.
   let pending: string[] = [];
   let frame = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -46,7 +50,9 @@ export function coalesceMinecraftOutput(): { add: (line: string) => void; flush:
   };
   return {
     add: (line) => {
+      if (pending.length > 0 && pending[pending.length - 1] === line) return;
       pending.push(line);
+      if (pending.length >= 2 * MAX_LOG_LINES) pending = pending.slice(MAX_LOG_LINES);
       if (timer !== undefined) return;
       frame = requestAnimationFrame(flush);
       timer = setTimeout(flush, kOutputFallbackMs);
