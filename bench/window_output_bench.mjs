@@ -5,7 +5,7 @@
 // cost of delivering the lines from the cost of painting them.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_output_bench.mjs \
-//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 100000] [--no-console]
+//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 1000000] [--no-console]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -20,7 +20,7 @@ function option(name, fallback) {
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
-const lines = Number(option("lines", "100000"));
+const lines = Number(option("lines", "1000000"));
 const openConsole = !process.argv.includes("--no-console");
 const kProbeEveryMs = 100;
 const kLastLine = "last line without end";
