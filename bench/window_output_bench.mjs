@@ -1,6 +1,7 @@
 // A chatty game in the real window: the fake game prints --lines numbered lines as fast as it can while a
 // trivial WebDriver script probes the page every 100 ms. Prints the probes' latency, the window's memory
-// (the launcher and its web processes) over idle, the page's longest stall (a timer of its own, every 20 ms),
+// (the launcher and its web processes; the game, a child of the launcher, is not the window's and is shown
+// apart) over idle, the page's longest stall (a timer of its own, every 20 ms),
 // and how many lines the page received, in order. --no-console leaves the console closed, which tells the
 // cost of delivering the lines from the cost of painting them.
 //
@@ -64,14 +65,17 @@ try {
       b.last = line;
     }); return null`);
   await sleep(2000);
-  const idle = processTreeRss(launcher);
+  const notWebKit = (program) => !program.includes("/webkit2gtk-4.1/");
+  const windowRss = () => processTreeRss(launcher, null, notWebKit);
+  const idle = windowRss();
 
   const probes = [];
-  const peak = { ...idle };
+  const peak = { ...idle, game: 0 };
   const sampler = setInterval(() => {
-    const now = processTreeRss(launcher);
+    const now = windowRss();
     peak.own = Math.max(peak.own, now.own);
     peak.all = Math.max(peak.all, now.all);
+    peak.game = Math.max(peak.game, processTreeRss(launcher).all - now.all);
   }, 100);
   let probing = true;
   const prober = (async () => {
@@ -113,6 +117,7 @@ try {
   console.log(`page's longest stall:      ${got.stall.toFixed(0)} ms`);
   console.log(`window memory (RSS):       idle ${mb(idle.all)} MB, peak ${mb(peak.all)} MB, growth ${mb(peak.all - idle.all)} MB`);
   console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
+  console.log(`the game (not counted):    peak ${mb(peak.game)} MB`);
 } finally {
   clearTimeout(watchdog);
   await page?.end();
