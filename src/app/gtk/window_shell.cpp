@@ -321,7 +321,8 @@ void State::start_delivery() {
 bool State::send_events(std::string entries) {
     if (view == nullptr || !from_page()) return false;  // dropped: no page listens yet
     std::string batch = events_batch(entries);
-    if (!g_utf8_validate(batch.data(), static_cast<gssize>(batch.size()), nullptr)) return false;  // no text to hand
+    // Not text WebKit can take: dropped, as a batch that no page takes.
+    if (!g_utf8_validate(batch.data(), static_cast<gssize>(batch.size()), nullptr)) return false;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(batch.c_str()));
