@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/window_drawing.hpp"
+#include "app/gtk/webkit_renderer.hpp"
 
 namespace {
 

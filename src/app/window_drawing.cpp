@@ -32,10 +32,6 @@ WindowDrawing choose_window_drawing(const GraphicsFacts& facts) {
     return hardware ? WindowDrawing::accelerated : WindowDrawing::software;
 }
 
-void use_window_drawing(WindowDrawing drawing) {
-    if (drawing == WindowDrawing::software) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-}
-
 GraphicsFacts read_graphics_facts(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     GraphicsFacts facts;

@@ -26,11 +26,6 @@ WindowDrawing choose_window_drawing(const GraphicsFacts& facts);
 // cannot be read counts as absent.
 GraphicsFacts read_graphics_facts(const std::filesystem::path& root = "/");
 
-// Sets the web view up for `drawing`; call before the first web view exists. Without a GPU WebKit's DMA-BUF
-// renderer draws through an emulated GL: lines stay blank and a blinking caret takes a core, so software
-// drawing turns it off. A player's own WEBKIT_DISABLE_DMABUF_RENDERER is left as it is.
-void use_window_drawing(WindowDrawing drawing);
-
 // The attribute the page's root element gets, data-drawing="software", where the window draws in software.
 inline constexpr const char* kSoftwareDrawingScript = "document.documentElement.dataset.drawing = 'software';";
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/bridge_rules.hpp"
+#include "app/gtk/webkit_renderer.hpp"
 #include "app/page_delivery.hpp"
 #include "app/window_drawing.hpp"
 #include "lib/app_identity.hpp"
