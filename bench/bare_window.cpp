@@ -1,10 +1,19 @@
-// The reference for the window benchmark: the least a WebKitGTK program does to show a page, with the web view's
-// defaults but for its background, which is the page's own dark one (as the launcher's is): the benchmark waits
-// for light text on the screen, and a default light window or white view would count as text before the page
-// has painted. It
-// shows a dark page with a line of text and a focused text field, under the title given as its first argument.
+// The reference for the window benchmark: the least a WebKitGTK program does to show a page. It draws the way
+// the launcher draws on this display (the same choice, made by the same code: without a GPU, no DMA-BUF
+// renderer), or with --webkit-defaults as the web view does by default; its background is the page's own dark
+// one (as the launcher's is): the benchmark waits for light text on the screen, and a default light window or
+// white view would count as text before the page has painted. It shows a dark page with a line of text and a
+// focused text field, under the title given as its first argument.
+//
+//   quarn_bare_window TITLE [--webkit-defaults]
+//   quarn_bare_window --drawing     prints the launcher's choice on this display, "software" or "accelerated"
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/gtk/webkit_renderer.hpp"
 
 namespace {
 
@@ -19,6 +28,12 @@ constexpr const char* kPage = R"(<!doctype html>
 }  // namespace
 
 int main(int argc, char** argv) {
+    const quarn::WindowDrawing drawing = quarn::choose_window_drawing(quarn::read_graphics_facts());
+    if (argc == 2 && std::strcmp(argv[1], "--drawing") == 0) {
+        std::printf("%s\n", drawing == quarn::WindowDrawing::software ? "software" : "accelerated");
+        return 0;
+    }
+    if (!(argc > 2 && std::strcmp(argv[2], "--webkit-defaults") == 0)) quarn::use_window_drawing(drawing);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "Bare WebKitGTK window");

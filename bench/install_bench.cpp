@@ -1,12 +1,17 @@
 // Installs from a loopback mirror of a real game version and fetches the same files with
 // `curl --parallel --parallel-max 10`, printing both times, both CPU times (user + system) and the requests
-// each side made, with the ratios (ours / curl's), from one run:
+// each side made, with the ratios (ours / curl's), from one run; beside them the same for a reference doing the
+// same work as ours (quarn_fetch_reference: one thread, one curl multi handle, ten at once, the SHA-1 taken while
+// writing, a part file renamed into place):
 //   1. a cold install: the Java runtime, the game's and Forge's libraries and the asset objects, at the sizes
 //      of the real 1.20.1 documents, the real 1.12 asset index and a real runtime file manifest; then the CPU
 //      of the SHA-1 of those bytes alone, which the launcher checks and curl does not;
 //   2. the asset stage alone on N small objects;
 //   3. a cached second launch over those N objects: the whole launch_minecraft up to the game's start, against
-//      what it cannot avoid (its three requests, made by curl, and the Forge installer run on its own).
+//      what it cannot overlap: the version manifest and document (fetched by curl one after the other: the
+//      installer runs on the client the document names), the Forge installer run on its own, and then the
+//      game's start (the same Java started). The asset index and the check of the cached objects run beside
+//      the installer, so they are not in it.
 // Rounds 1 and 2 run with no delay and with D ms each way through a delaying relay; each figure is the median of
 // R interleaved runs. Our side of every round runs in a fresh process, so its time and CPU are the launcher's
 // alone, not the mirror's (a process holding the mirror's heap pays for it in every fork and allocation); it
@@ -141,6 +146,30 @@ Run curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
     run.seconds = seconds_since(start);
     run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
     run.files = count_files(out.path()) - 1;  // less the config file
+    return run;
+}
+
+// The same-work reference fetching the paths from the base into a fresh folder, each checked against the SHA-1
+// of the mirror's bytes; answers as curl_fetch does.
+Run reference_fetch(test::GameMirror& mirror, const std::string& base, const std::vector<std::string>& paths) {
+    test::TempDir out;
+    std::string list;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Sha1 sha;
+        sha.update(mirror.bytes(paths[i]));
+        list += fmt::format("{}{}\t{}/f{}\t{}\n", base, paths[i], out.path().string(), i, sha.hex_digest());
+    }
+    test::write_file(out / "files.list", list);
+    const std::string command = fmt::format("'{}' '{}' > /dev/null",
+                                            (fs::canonical("/proc/self/exe").parent_path() / "quarn_fetch_reference").string(),
+                                            (out / "files.list").string());
+    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the reference fetch failed\n");
+    Run run;
+    run.seconds = seconds_since(start);
+    run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
+    run.files = count_files(out.path()) - 1;  // less the list
     return run;
 }
 
@@ -294,7 +323,7 @@ Run run_in_fresh_process(const nlohmann::json& job) {
 }
 
 struct Figures {
-    Run ours, curl;  // the medians by time
+    Run ours, curl, reference;  // the medians by time
 };
 
 Run median_run(std::vector<Run> runs) {
@@ -306,26 +335,31 @@ Run median_run(std::vector<Run> runs) {
     return middle;
 }
 
-// Runs ours and curl's one after the other, `runs` times, counting the requests each made, and keeps the medians.
-Figures compare(int runs, test::GameMirror& mirror, const std::function<Run()>& ours, const std::function<Run()>& curl) {
-    std::vector<Run> our_runs, curl_runs;
+// Runs ours, curl's and the reference's one after the other, `runs` times, counting the requests each made, and
+// keeps the medians.
+Figures compare(int runs, test::GameMirror& mirror, const std::function<Run()>& ours, const std::function<Run()>& curl,
+                const std::function<Run()>& reference) {
+    std::vector<Run> our_runs, curl_runs, reference_runs;
     for (int i = 0; i < runs; ++i) {
-        for (auto [side, runs_of] : {std::pair{&ours, &our_runs}, std::pair{&curl, &curl_runs}}) {
+        for (auto [side, runs_of] : {std::pair{&ours, &our_runs}, std::pair{&curl, &curl_runs},
+                                     std::pair{&reference, &reference_runs}}) {
             const std::size_t before = mirror.total_requests();
             Run run = (*side)();
             run.requests = mirror.total_requests() - before;
             runs_of->push_back(std::move(run));
         }
     }
-    return {median_run(our_runs), median_run(curl_runs)};
+    return {median_run(our_runs), median_run(curl_runs), median_run(reference_runs)};
 }
 
 void print_row(const char* link, const Figures& f) {
     std::printf("  %-15s quarn %7.3f s   curl %7.3f s   ratio %.2f | CPU quarn %6.3f s   curl %6.3f s   ratio %.2f"
-                "   (files: quarn %zu, curl %zu; requests: quarn %zu, curl %zu)%s\n",
+                "   (files: quarn %zu, curl %zu; requests: quarn %zu, curl %zu)\n"
+                "  %-15s same-work reference %7.3f s (ratio %.2f), CPU %6.3f s (ratio %.2f)   (files %zu, requests %zu)%s\n",
                 link, f.ours.seconds, f.curl.seconds, f.ours.seconds / f.curl.seconds, f.ours.cpu, f.curl.cpu,
-                f.ours.cpu / f.curl.cpu, f.ours.files, f.curl.files, f.ours.requests, f.curl.requests,
-                f.ours.split.c_str());
+                f.ours.cpu / f.curl.cpu, f.ours.files, f.curl.files, f.ours.requests, f.curl.requests, "",
+                f.reference.seconds, f.ours.seconds / f.reference.seconds, f.reference.cpu, f.ours.cpu / f.reference.cpu,
+                f.reference.files, f.reference.requests, f.ours.split.c_str());
 }
 
 // Compares our run (from a fresh data folder, timing itself) with curl fetching the paths, first with the mirror
@@ -348,7 +382,7 @@ std::vector<Figures> compare_on_each_link(test::GameMirror& mirror, int delay_ms
                                              {"version", mirror.version_document()},
                                              {"forge", mirror.forge_document()}});
             },
-            [&] { return curl_fetch(base, paths); });
+            [&] { return curl_fetch(base, paths); }, [&] { return reference_fetch(mirror, base, paths); });
         print_row(delay == 0 ? "no delay" : fmt::format("{} ms each way", delay).c_str(), f);
         figures.push_back(f);
         mirror.advertise_base("");
@@ -387,6 +421,8 @@ void cold_install(int delay_ms, int runs) {
     }
     std::printf("  SHA-1 of the same bytes alone: %.3f s of CPU; CPU quarn / (curl + that):", sha1_cpu);
     for (const auto& f : figures) std::printf(" %.2f", f.ours.cpu / (f.curl.cpu + sha1_cpu));
+    std::printf("; CPU quarn / the same-work reference:");
+    for (const auto& f : figures) std::printf(" %.2f", f.ours.cpu / f.reference.cpu);
     std::printf("\n");
 }
 
@@ -401,8 +437,9 @@ void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) 
 }
 
 // A second launch of an installed pack whose files are all cached: launch_minecraft from its parameters to the
-// game's start, against its three requests (the version manifest and document, the asset index) fetched by
-// curl one after the other, plus the Forge installer run on its own with the same command line.
+// game's start, against what it cannot overlap: the two requests before the Forge installer (the version manifest
+// and document, fetched by curl one after the other), the installer run on its own with the same command line,
+// and the game's start after it (the same Java started, not waited for).
 void cached_launch(std::size_t objects, int runs) {
     test::GameMirror::Options options;
     options.asset_objects = objects;
@@ -433,16 +470,18 @@ void cached_launch(std::size_t objects, int runs) {
     if (!launch()) return;  // the first launch installs everything
 
     const std::string base = mirror.base_url();
-    const std::string three = fmt::format("curl --no-progress-meter --fail -o /dev/null '{}{}' -o /dev/null '{}{}' -o /dev/null '{}{}'",
-                                          base, mirror.manifest_path(), base, mirror.version_path(), base,
-                                          mirror.version_document()["assetIndex"]["url"].get<std::string>().substr(base.size()));
+    const std::string before_forge = fmt::format("curl --no-progress-meter --fail -o /dev/null '{}{}' -o /dev/null '{}{}'",
+                                                 base, mirror.manifest_path(), base, mirror.version_path());
     ProcessLauncher forge;
     auto command = forge_installer_command(*params.java_path,
                                            installers_dir() / "1.20.1-47.2.0-installer.jar", host_game_platform());
     forge.program = command.front();
     forge.args.assign(command.begin() + 1, command.end());
+    ProcessLauncher game;
+    game.program = *params.java_path;
+    game.args = {"-version"};
 
-    std::vector<double> ours, requests_alone, forge_alone;
+    std::vector<double> ours, requests_alone, forge_alone, start_alone;
     std::size_t requests = 0;
     for (int i = 0; i < runs; ++i) {
         const std::size_t before = mirror.total_requests();
@@ -452,7 +491,7 @@ void cached_launch(std::size_t objects, int runs) {
         requests = mirror.total_requests() - before;
 
         auto start = Clock::now();
-        if (std::system(three.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+        if (std::system(before_forge.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
         requests_alone.push_back(seconds_since(start));
         start = Clock::now();
         auto started = forge.start();
@@ -461,12 +500,21 @@ void cached_launch(std::size_t objects, int runs) {
             started.process->wait();
         }
         forge_alone.push_back(seconds_since(start));
+        start = Clock::now();
+        auto game_started = game.start();
+        start_alone.push_back(seconds_since(start));
+        if (game_started.process) {
+            ::kill(static_cast<pid_t>(game_started.process->pid()), SIGKILL);
+            game_started.process->wait();
+        }
     }
-    const double reference = median(requests_alone) + median(forge_alone);
-    std::printf("cached second launch (%zu objects): launch_minecraft to the game's start %.3f s, %zu request(s); "
-                "its three requests %.3f s + the Forge run %.3f s = %.3f s; ratio %.2f\n",
-                objects, median(ours), requests, median(requests_alone), median(forge_alone), reference,
-                median(ours) / reference);
+    const double reference = median(requests_alone) + median(forge_alone) + median(start_alone);
+    std::printf("cached second launch (%zu objects): launch_minecraft to the game's start %.3f s, %zu request(s)\n"
+                "  against what it cannot overlap %.3f s: the version manifest and document (curl, one after the other) "
+                "%.3f s, then the Forge run alone %.3f s, then the game's start (the same Java started) %.3f s; ratio %.2f\n"
+                "  (not in it: the asset index and the check of the cached objects, which run beside the Forge run)\n",
+                objects, median(ours), requests, reference, median(requests_alone), median(forge_alone),
+                median(start_alone), median(ours) / reference);
 }
 
 }  // namespace

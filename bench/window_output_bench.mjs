@@ -1,11 +1,12 @@
 // A chatty game in the real window: the fake game prints --lines numbered lines as fast as it can while a
 // trivial WebDriver script probes the page every 100 ms. Prints the probes' latency, the window's memory
-// (the launcher and its web processes) over idle, the page's longest stall (a timer of its own, every 20 ms),
+// (the launcher and its web processes; the game, a child of the launcher, is not the window's and is shown
+// apart) over idle, the page's longest stall (a timer of its own, every 20 ms),
 // and how many lines the page received, in order. --no-console leaves the console closed, which tells the
 // cost of delivering the lines from the cost of painting them.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_output_bench.mjs \
-//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 100000] [--no-console]
+//     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 1000000] [--no-console]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -20,7 +21,7 @@ function option(name, fallback) {
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
-const lines = Number(option("lines", "100000"));
+const lines = Number(option("lines", "1000000"));
 const openConsole = !process.argv.includes("--no-console");
 const kProbeEveryMs = 100;
 const kLastLine = "last line without end";
@@ -64,14 +65,17 @@ try {
       b.last = line;
     }); return null`);
   await sleep(2000);
-  const idle = processTreeRss(launcher);
+  const notWebKit = (program) => !program.includes("/webkit2gtk-4.1/");
+  const windowRss = () => processTreeRss(launcher, null, notWebKit);
+  const idle = windowRss();
 
   const probes = [];
-  const peak = { ...idle };
+  const peak = { ...idle, game: 0 };
   const sampler = setInterval(() => {
-    const now = processTreeRss(launcher);
+    const now = windowRss();
     peak.own = Math.max(peak.own, now.own);
     peak.all = Math.max(peak.all, now.all);
+    peak.game = Math.max(peak.game, processTreeRss(launcher).all - now.all);
   }, 100);
   let probing = true;
   const prober = (async () => {
@@ -113,6 +117,7 @@ try {
   console.log(`page's longest stall:      ${got.stall.toFixed(0)} ms`);
   console.log(`window memory (RSS):       idle ${mb(idle.all)} MB, peak ${mb(peak.all)} MB, growth ${mb(peak.all - idle.all)} MB`);
   console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
+  console.log(`the game (not counted):    peak ${mb(peak.game)} MB`);
 } finally {
   clearTimeout(watchdog);
   await page?.end();

@@ -1,8 +1,11 @@
 // Watches a window on the X screen for the window benchmark, polling its pixels every few milliseconds:
 //
-//   window_probe start TITLE TIMEOUT_MS -- PROGRAM ARGS...
-//     starts PROGRAM and prints {"pid":P,"ms":T} once its window named TITLE shows text (light pixels on the
-//     dark page), T counted from the start; leaves the program running.
+//   window_probe start TITLE TIMEOUT_MS [LOOK_FILE] -- PROGRAM ARGS...
+//     starts PROGRAM and prints {"pid":P,"ms":T} once its window named TITLE shows its page, T counted from the
+//     start; leaves the program running. Without LOOK_FILE the page counts as shown once the window shows text
+//     (light pixels on the dark page); with it, once every rectangle of the file looks as it was snapped.
+//   window_probe snap TITLE LOOK_FILE X Y W H [X Y W H ...]
+//     writes the rectangles of the window, with their pixels as the screen shows them now, to LOOK_FILE.
 //   window_probe change TITLE X Y W H TIMEOUT_MS
 //     takes the rectangle of the window as it is, prints "ready", then prints {"at_ns":N} with the monotonic
 //     clock's time when the rectangle has changed on the screen.
@@ -101,7 +104,79 @@ long changed_pixels(const std::vector<unsigned long>& a, const std::vector<unsig
     return n;
 }
 
-int start(Display* display, const std::string& title, long timeout_ms, char** program) {
+// Rectangles of a window with the pixels they show once the page is there.
+struct Look {
+    std::vector<Rect> rects;
+    std::vector<std::vector<unsigned long>> pixels;
+};
+
+constexpr int kLookTolerance = 24;      // per channel: the same pixel drawn again, dithered or with a caret
+constexpr double kLookAlike = 0.9;      // the share of a rectangle's pixels that must match
+
+bool write_look(const std::string& file, const Look& look) {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) return false;
+    std::fprintf(out, "%zu\n", look.rects.size());
+    for (std::size_t i = 0; i < look.rects.size(); ++i) {
+        const Rect& r = look.rects[i];
+        std::fprintf(out, "%d %d %d %d\n", r.x, r.y, r.width, r.height);
+        for (auto p : look.pixels[i]) std::fprintf(out, "%06lx ", p);
+        std::fprintf(out, "\n");
+    }
+    return std::fclose(out) == 0;
+}
+
+std::optional<Look> read_look(const std::string& file) {
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    if (in == nullptr) return std::nullopt;
+    Look look;
+    std::size_t n = 0;
+    bool ok = std::fscanf(in, "%zu", &n) == 1;
+    for (std::size_t i = 0; ok && i < n; ++i) {
+        Rect r;
+        ok = std::fscanf(in, "%d %d %d %d", &r.x, &r.y, &r.width, &r.height) == 4 && r.width > 0 && r.height > 0;
+        std::vector<unsigned long> pixels(ok ? static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) : 0);
+        for (auto& p : pixels) ok = ok && std::fscanf(in, "%lx", &p) == 1;
+        look.rects.push_back(r);
+        look.pixels.push_back(std::move(pixels));
+    }
+    std::fclose(in);
+    if (!ok || look.rects.empty()) return std::nullopt;
+    return look;
+}
+
+bool looks_alike(const std::vector<unsigned long>& now, const std::vector<unsigned long>& snapped) {
+    if (now.size() != snapped.size() || now.empty()) return false;
+    std::size_t alike = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        bool same = true;
+        for (int shift : {16, 8, 0}) same = same && std::abs(channel(now[i], shift) - channel(snapped[i], shift)) <= kLookTolerance;
+        if (same) ++alike;
+    }
+    return static_cast<double>(alike) >= kLookAlike * static_cast<double>(now.size());
+}
+
+// The window shows its page: text anywhere, or every rectangle of the look as it was snapped.
+bool page_shown(Display* display, Window window, const std::optional<Look>& look) {
+    if (!look) return light_pixels(grab(display, window, {}), kPageText) >= kTextPixels;
+    for (std::size_t i = 0; i < look->rects.size(); ++i)
+        if (!looks_alike(grab(display, window, look->rects[i]), look->pixels[i])) return false;
+    return true;
+}
+
+int snap(Display* display, const std::string& title, const std::string& file, const std::vector<Rect>& rects) {
+    auto window = find_window(display, DefaultRootWindow(display), title);
+    if (!window) return 1;
+    Look look;
+    for (const auto& r : rects) {
+        look.rects.push_back(r);
+        look.pixels.push_back(grab(display, *window, r));
+        if (look.pixels.back().empty()) return 1;
+    }
+    return write_look(file, look) ? 0 : 1;
+}
+
+int start(Display* display, const std::string& title, long timeout_ms, const std::optional<Look>& look, char** program) {
     auto started = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -113,7 +188,7 @@ int start(Display* display, const std::string& title, long timeout_ms, char** pr
     std::optional<Window> window;
     while (Clock::now() < deadline) {
         if (!window) window = find_window(display, root, title);
-        if (window && light_pixels(grab(display, *window, {}), kPageText) >= kTextPixels) {
+        if (window && page_shown(display, *window, look)) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
             std::printf("{\"pid\":%d,\"ms\":%lld}\n", static_cast<int>(pid), static_cast<long long>(ms));
             return 0;
@@ -165,6 +240,14 @@ int change(Display* display, const std::string& title, Rect rect, long timeout_m
     return 1;
 }
 
+// The rectangles given as X Y W H from argv[from] on.
+std::vector<Rect> rects_of(int argc, char** argv, int from) {
+    std::vector<Rect> rects;
+    for (int i = from; i + 3 < argc; i += 4)
+        rects.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3])});
+    return rects;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,16 +260,23 @@ int main(int argc, char** argv) {
     }
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "start" && argc > 5 && std::strcmp(argv[4], "--") == 0)
-        return start(display, argv[2], std::atol(argv[3]), argv + 5);
+        return start(display, argv[2], std::atol(argv[3]), std::nullopt, argv + 5);
+    if (mode == "start" && argc > 6 && std::strcmp(argv[5], "--") == 0) {
+        auto look = read_look(argv[4]);
+        if (!look) {
+            std::fprintf(stderr, "window_probe: cannot read the look in %s\n", argv[4]);
+            return 2;
+        }
+        return start(display, argv[2], std::atol(argv[3]), look, argv + 6);
+    }
+    if (mode == "snap" && argc >= 8 && (argc - 4) % 4 == 0)
+        return snap(display, argv[2], argv[3], rects_of(argc, argv, 4));
     if (mode == "change" && argc == 8)
         return change(display, argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])},
                       std::atol(argv[7]));
-    if (mode == "painted" && argc >= 8 && (argc - 4) % 4 == 0) {
-        std::vector<Rect> rects;
-        for (int i = 4; i + 3 < argc; i += 4)
-            rects.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3])});
-        return painted(display, argv[2], rects, std::atol(argv[3]));
-    }
-    std::fprintf(stderr, "usage: window_probe start TITLE TIMEOUT_MS -- PROGRAM ARGS... | change TITLE X Y W H TIMEOUT_MS | painted TITLE TIMEOUT_MS X Y W H...\n");
+    if (mode == "painted" && argc >= 8 && (argc - 4) % 4 == 0)
+        return painted(display, argv[2], rects_of(argc, argv, 4), std::atol(argv[3]));
+    std::fprintf(stderr, "usage: window_probe start TITLE TIMEOUT_MS [LOOK_FILE] -- PROGRAM ARGS... | snap TITLE LOOK_FILE X Y W H... | "
+                         "change TITLE X Y W H TIMEOUT_MS | painted TITLE TIMEOUT_MS X Y W H...\n");
     return 2;
 }

@@ -1,13 +1,17 @@
 // The window's drawing cost on this display, against a bare WebKitGTK window (bench/bare_window.cpp) in the same
-// run. Prints, for each, the start to the first painted page (light text on the screen) and the idle memory of the
-// program with its web processes; for the launcher, the idle CPU with the sign-in field focused (its caret
-// blinking), the sign-in dialog's first frame on the screen, and whether every console line in view has text
-// pixels on the screen within a second, while the game's lines arrive and when the console opens on 500 lines.
-// Each figure is taken --rounds times (the two programs in turn); the table shows the median and the spread.
+// run, drawn first as the launcher draws on this display (its own choice of renderer: without a GPU, no DMA-BUF)
+// and then with WebKit's defaults. Prints, for each, the start to the first painted page and the idle memory of
+// the program with its web processes. The launcher's page counts as painted once its home page is on the screen
+// as it settles (the main button with its label and the pack list, as snapped from a first start), the bare
+// window's once its text is; then where the launcher's start goes in its page (document, module, configuration).
+// For the launcher alone: the idle CPU with the sign-in field focused (its caret blinking), the sign-in dialog's
+// first frame on the screen, and whether every console line in view has text pixels on the screen within a
+// second, while the game's lines arrive and when the console opens on 500 lines.
+// Each figure is taken --rounds times (the programs in turn); the table shows the median and the spread.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_render_bench.mjs --launcher build/quarn-launcher \
 //     --stack build/tests/quarn-test-stack --bare build/bench/quarn_bare_window --probe build/bench/quarn_window_probe
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -57,9 +61,11 @@ async function stop(pid) {
   });
 }
 
-// Starts a program through the probe: its pid and the time to its first painted page.
-async function startPainted(title, program, args, env) {
-  const child = spawn(probe, ["start", title, "30000", "--", program, ...args], { stdio: ["ignore", "pipe", "inherit"], env });
+// Starts a program through the probe: its pid and the time to its first painted page (the rectangles of
+// `lookFile` as snapped, when given).
+async function startPainted(title, program, args, env, lookFile = null) {
+  const look = lookFile ? [lookFile] : [];
+  const child = spawn(probe, ["start", title, "30000", ...look, "--", program, ...args], { stdio: ["ignore", "pipe", "inherit"], env });
   const answer = JSON.parse(await readLine(child.stdout));
   if (answer.ms === null) throw new Error(`${path.basename(program)} painted nothing in 30 s`);
   return answer;
@@ -105,13 +111,59 @@ try {
   const info = JSON.parse(await readLine(stack.stdout));
   const launcherEnv = { ...process.env, ...info.env, APPDATA: path.join(tmp, "appdata") };
 
-  // ---- start and idle, the two programs in turn ----
-  // The bare window runs with the web view's defaults, and once more with the renderer a window without a GPU
-  // does better with, so the launcher's own cost shows apart from the renderer's.
+  // ---- the launcher's home page as it settles, and where its start goes ----
+  // One start under WebDriver: the main button and the first pack's icon are snapped once the page stands still,
+  // and the page's own timeline is read, counted from the request that starts the launcher.
+  const lookFile = path.join(tmp, "home.look");
+  const timeline = await (async () => {
+    const snapWeb = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata-snap") });
+    const requested = Date.now();
+    const snapPage = await openSession(snapWeb.url, launcher, { script: 20000, pageLoad: 10000 });
+    try {
+      const packSelector = `[data-pack-id="${info.pack_id}"]`;
+      await waitFor("the home page", () => snapPage.run(`return !!document.querySelector('[data-testid=main-button]') &&
+        document.querySelector('${packSelector} img')?.complete === true`), 30000);
+      await sleep(kSettleMs);
+      const rects = await snapPage.run(`return ['[data-testid=main-button]', '${packSelector}'].map((s) => {
+        const r = document.querySelector(s).getBoundingClientRect();
+        const x = Math.ceil(r.x) + 2, y = Math.ceil(r.y) + 2;
+        return [x, y, Math.floor(r.right) - 2 - x, Math.floor(r.bottom) - 2 - y];
+      })`);
+      execFileSync(probe, ["snap", kWindowTitle, lookFile, ...rects.flat().map(String)]);
+      const page = await snapPage.run(`const nav = performance.getEntriesByType('navigation')[0];
+        const icon = performance.getEntriesByType('resource').find((e) => e.initiatorType === 'img');
+        const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+        return {
+          origin: performance.timeOrigin, document: nav.responseEnd, loaded: nav.domContentLoadedEventStart,
+          icon: icon ? [icon.startTime, icon.responseEnd] : null, paint: fcp ? fcp.startTime : null,
+        }`);
+      // The module and the start's backend calls leave no entries in the page's timeline: they are timed again,
+      // one after the other, once the page stands still.
+      const again = await snapPage.inSession("POST", "/execute/async", { args: [], script: `const done = arguments[0];
+        const ipc = window.__QUARN_IPC__;
+        const timed = async (work) => { const t = performance.now(); await work(); return performance.now() - t; };
+        (async () => ({
+          module: await timed(() => fetch(document.querySelector('script[type=module]').src).then((r) => r.arrayBuffer())),
+          config: await timed(() => ipc.invoke('fetch_config', { url: ipc.configUrl })),
+          version: await timed(() => ipc.invoke('get_launcher_version', {})),
+          instance: await timed(() => ipc.invoke('get_instance_info', { instanceId: ${JSON.stringify(info.pack_id)} })),
+        }))().then(done, (e) => done({ failed: String(e) }));` });
+      return { ...page, again, navigationAt: page.origin - requested };
+    } finally {
+      await snapPage.end();
+      snapWeb.driver.kill();
+      await waitFor("the snapped launcher's end", () => processTreeRss(launcher).all === 0, 10000).catch(() => {});
+    }
+  })();
+
+  // ---- start and idle, the programs in turn ----
+  // The bare window draws as the launcher chooses to on this display, so the launcher's own cost shows apart
+  // from the renderer's, and once more with WebKit's defaults.
+  const drawing = execFileSync(bare, ["--drawing"], { encoding: "utf8" }).trim();
   const programs = {
     bare: () => startPainted(kBareTitle, bare, [kBareTitle], process.env),
-    bareNoDmabuf: () => startPainted(kBareTitle, bare, [kBareTitle], { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1" }),
-    launcher: () => startPainted(kWindowTitle, launcher, [], launcherEnv),
+    bareDefaults: () => startPainted(kBareTitle, bare, [kBareTitle, "--webkit-defaults"], process.env),
+    launcher: () => startPainted(kWindowTitle, launcher, [], launcherEnv, lookFile),
   };
   const figures = Object.fromEntries(Object.keys(programs).map((k) => [k, { start: [], rss: [], cpu: [] }]));
   for (let round = 0; round < rounds; round += 1) {
@@ -196,11 +248,26 @@ try {
   const ratio = (what, to = "bare") => median(figures.launcher[what]) / median(figures[to][what]);
   const painted = (p) => p.took === null ? `NOT ALL ${p.inView} PAINTED in 15 s` : `all ${p.inView} painted at ${ms(p.took)}, ${p.blankAtOneSecond} blank at 1 s`;
   console.log(`rounds: ${rounds}; figures are the median (lowest–highest)`);
-  const against = (what, fmt) => `launcher ${spread(figures.launcher[what], fmt)}; bare ${spread(figures.bare[what], fmt)}: ` +
-    `${ratio(what).toFixed(2)}x; bare without DMA-BUF ${spread(figures.bareNoDmabuf[what], fmt)}: ${ratio(what, "bareNoDmabuf").toFixed(2)}x`;
-  console.log(`start to first painted page  ${against("start", ms)}`);
-  console.log(`idle memory (RSS with web)   ${against("rss", mb)}`);
-  console.log(`idle CPU (bare: field focused) ${against("cpu", pct)}`);
+  const drawn = drawing === "software" ? "software, WebKit's DMA-BUF renderer off" : "with the GPU, WebKit's defaults";
+  console.log(`the launcher draws on this display: ${drawn}; the bare window first draws the same way, then with WebKit's defaults`);
+  const against = (label, what, fmt) => {
+    console.log(label);
+    console.log(`  like for like              launcher ${spread(figures.launcher[what], fmt)}; bare ${spread(figures.bare[what], fmt)}: ${ratio(what).toFixed(2)}x`);
+    console.log(`  bare with WebKit's defaults bare ${spread(figures.bareDefaults[what], fmt)}: ${ratio(what, "bareDefaults").toFixed(2)}x`);
+  };
+  against("start to first painted page (launcher: its main button and pack list as settled; bare: its text)", "start", ms);
+  against("idle memory (RSS with web)", "rss", mb);
+  against("idle CPU (bare: field focused)", "cpu", pct);
+  const at = (x) => (x === null || x === undefined ? "—" : ms(x));
+  const span = (e) => (e ? `${at(e.startTime)}–${at(e.responseEnd)}` : "—");
+  console.log(`where the launcher's start goes (one start under WebDriver; the page's times from its navigation,` +
+    ` which came ${ms(timeline.navigationAt)} after the request that started the launcher):`);
+  console.log(`  document in ${at(timeline.document)}; DOMContentLoaded, the module fetched and evaluated, ${at(timeline.loaded)};` +
+    ` first contentful paint ${at(timeline.paint)}; first pack icon fetched ${timeline.icon ? timeline.icon.map(at).join("–") : "—"}`);
+  const again = timeline.again;
+  console.log(again.failed ? `  timed again: failed (${again.failed})` : `  timed again afterwards: the module's fetch ${ms(again.module)}` +
+    ` (so its evaluation about ${ms(timeline.loaded - timeline.document - again.module)}); the configuration's fetch (fetch_config)` +
+    ` ${ms(again.config)}, get_launcher_version ${ms(again.version)}, get_instance_info ${ms(again.instance)}`);
   console.log(`idle CPU, sign-in focused    launcher ${spread(focusedCpu, pct)} of one core`);
   console.log(`sign-in dialog first frame   ${spread(dialog, ms)}`);
   // A frame's animation callbacks run before it is drawn: the second callback comes once the first frame is done.

@@ -63,23 +63,16 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     });
   }
 
-  // Events arrive in batches, [name, payload JSON text, name, payload JSON text, ...], in the order they
-  // were emitted; each one reaches its listeners on its own before the next. A long batch is delivered in
+  // Events arrive in batches, one JSON text [name, payload, name, payload, ...] in the order they were
+  // emitted; each one reaches its listeners on its own before the next. A long batch is delivered in
   // slices, so the page still paints and answers in between; the promise settles once every event of the
   // batch has been delivered, and only then does the shell send the next batch.
   const kMinSliceMs = 16;
   const kMaxSliceMs = 100;
   const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
-  function deliver(name, payloadText) {
+  function deliver(name, payload) {
     const current = callbacks.get(name);
     if (!current || current.length === 0) return;
-    let payload;
-    try {
-      payload = JSON.parse(payloadText);
-    } catch (e) {
-      console.error(e);
-      return;
-    }
     for (const callback of current) {
       try {
         callback(payload);
@@ -89,7 +82,14 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     }
   }
   let sliceMs = kMinSliceMs;
-  async function deliverBatch(batch) {
+  async function deliverBatch(batchText) {
+    let batch;
+    try {
+      batch = JSON.parse(batchText);
+    } catch (e) {
+      console.error(e);
+      return;
+    }
     let sliceEnd = performance.now() + sliceMs;
     for (let i = 0; i + 1 < batch.length; i += 2) {
       if (performance.now() > sliceEnd) {
@@ -167,15 +167,14 @@ bool is_web_link(std::string_view uri) {
 }
 
 std::string event_entry(std::string_view event, std::string_view payload_json) {
-    // Both go in as string literals and the payload is parsed by the page: no payload is ever code.
-    return to_json_text(json(std::string(event))) + "," + to_json_text(json(std::string(payload_json)));
+    return to_json_text(json(std::string(event))) + "," + std::string(payload_json);
 }
 
-std::string events_script(std::string_view entries) {
-    std::string script = "return window.__QUARN_EVENTS__ ? window.__QUARN_EVENTS__([";
-    script += entries;
-    script += "]) : null;";
-    return script;
+std::string events_batch(std::string_view entries) {
+    std::string batch = "[";
+    batch += entries;
+    batch += "]";
+    return batch;
 }
 
 std::string bridge_script(std::string_view label, std::string_view config_url, std::string_view token) {

@@ -32,10 +32,15 @@ bool may_show_in_window(std::string_view uri);
 // Links the system opens in its own handler instead of the window: http, https, mailto, tel.
 bool is_web_link(std::string_view uri);
 
-// One event as the page's bridge takes it in a batch, and the body of the asynchronous function that hands
-// the page a batch of them (entries joined by commas); its promise settles once the page has them all.
+// One event as the page's bridge takes it in a batch (its payload must be a JSON text), and the batch of them
+// (entries joined by commas) as the JSON text the page parses. The batch goes to the page as the argument
+// `batch` of kEventsFunction, whose promise settles once the page has delivered every event of it. The batch is
+// data, never part of a script: WebKit keeps the compiled code of every script text it has run, so a flood of
+// distinct scripts would stay in the web process, while the one body is compiled once.
 std::string event_entry(std::string_view event, std::string_view payload_json);
-std::string events_script(std::string_view entries);
+std::string events_batch(std::string_view entries);
+inline constexpr const char* kEventsFunction =
+    "return window.__QUARN_EVENTS__ ? window.__QUARN_EVENTS__(batch) : null;";
 
 // The script run at document start in the page's main frame. `token` binds calls to that script.
 std::string bridge_script(std::string_view label, std::string_view config_url, std::string_view token);

@@ -16,7 +16,9 @@ namespace quarn {
 class PageDelivery {
 public:
     struct Limits {
-        std::size_t batch_bytes = 256 * 1024;     // a batch closes once it holds this much (at least one event)
+        // A batch closes once it holds this much (at least one event). Each batch turns to garbage in the web
+        // process at once: smaller ones keep its heap lower under a flood, larger ones deliver a flood faster.
+        std::size_t batch_bytes = 192 * 1024;
         std::size_t pending_bytes = 1024 * 1024;  // queued events beyond this make a waiting source wait
     };
 

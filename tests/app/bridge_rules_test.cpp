@@ -1,9 +1,12 @@
 #include "app/bridge_rules.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace quarn {
 namespace {
+
+using nlohmann::json;
 
 TEST(BridgeRules, OnlyThePagesOwnAddressesCountAsThePage) {
     const std::pair<const char*, bool> rows[] = {
@@ -89,21 +92,27 @@ TEST(BridgeRules, StartScriptValuesStayStringLiterals) {
     EXPECT_NE(script.find(R"(const label = "main";)"), std::string::npos);
 }
 
-// An event reaches the page as two string literals that the page parses: neither its name nor its payload
-// is ever read as code, whatever it holds.
-TEST(BridgeRules, EventsGoInAsStringLiterals) {
+// A batch is one JSON text the page parses: an event's name stays a name whatever it holds, and its payload
+// arrives as the value it was, in the order emitted.
+TEST(BridgeRules, ABatchIsTheEventsAsOneJsonText) {
     const struct {
         const char* event;
         const char* payload;
-        const char* entry;
     } rows[] = {
-        {"minecraft-output", R"("a\"b")", R"("minecraft-output","\"a\\\"b\"")"},
-        {R"(x"]);alert(1);//)", "1]);alert(2);//", R"("x\"]);alert(1);//","1]);alert(2);//")"},
-        {"line", "\"\u2028</script>\\n\"", "\"line\",\"\\\"\u2028</script>\\\\n\\\"\""},
+        {"minecraft-output", R"("a\"b")"},
+        {R"(x"]);alert(1);//)", R"({"steps":[1,2],"message":"</script>"})"},
+        {"line", "\"\u2028\\n\""},
+        {"minecraft-exit", "-1"},
     };
-    for (const auto& row : rows) EXPECT_EQ(event_entry(row.event, row.payload), row.entry) << row.event;
-    EXPECT_EQ(events_script(R"("a","1","b","2")"),
-              R"(return window.__QUARN_EVENTS__ ? window.__QUARN_EVENTS__(["a","1","b","2"]) : null;)");
+    std::string entries;
+    json expected = json::array();
+    for (const auto& row : rows) {
+        if (!entries.empty()) entries += ',';
+        entries += event_entry(row.event, row.payload);
+        expected.push_back(row.event);
+        expected.push_back(json::parse(row.payload));
+    }
+    EXPECT_EQ(json::parse(events_batch(entries)), expected);
 }
 
 }  // namespace

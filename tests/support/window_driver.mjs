@@ -190,13 +190,14 @@ export function programPids(program) {
 }
 
 // The processes of the program started from `program`: its own (own) and each with every process below it, its
-// web processes (all). `roots` names the program's processes by id instead.
-function processTrees(program, roots = null) {
+// web processes (all). `roots` names the program's processes by id instead; a process below them whose program
+// `leaveOut` picks is left out with everything below it.
+function processTrees(program, roots = null, leaveOut = () => false) {
   const children = new Map();
   const found = [];
   for (const { pid, parent, program: started } of processes()) {
     if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(pid);
+    if (!leaveOut(started)) children.get(parent).push(pid);
     if (!roots && started === program) found.push(pid);
   }
   const below = (pid) => [pid, ...(children.get(pid) ?? []).flatMap(below)];
@@ -221,9 +222,9 @@ const cpuTicks = (pid) => {
 const sum = (pids, of) => pids.reduce((total, pid) => total + of(pid), 0);
 
 // Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
-// its web processes (all). `pids` names the program's processes instead.
-export function processTreeRss(program, pids = null) {
-  const trees = processTrees(program, pids);
+// its web processes (all). `pids` names the program's processes instead; `leaveOut` as for processTrees.
+export function processTreeRss(program, pids = null, leaveOut = undefined) {
+  const trees = processTrees(program, pids, leaveOut);
   return { own: sum(trees.own, rss), all: sum(trees.all, rss) };
 }
 

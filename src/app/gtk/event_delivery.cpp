@@ -34,9 +34,18 @@ void State::start_delivery() {
 
 bool State::send_events(std::string entries) {
     if (view == nullptr || !from_page()) return false;  // dropped: no page listens yet
-    std::string body = events_script(entries);
-    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, on_events_run, this);
+    std::string batch = events_batch(entries);
+    // Not text WebKit can take: dropped, as a batch that no page takes.
+    if (!g_utf8_validate(batch.data(), static_cast<gssize>(batch.size()), nullptr)) return false;
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+    // Held here and let go after the call: a floating reference handed to WebKit is never let go, and every
+    // batch stayed in memory.
+    GVariant* args = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    webkit_web_view_call_async_javascript_function(view, kEventsFunction, -1, args, nullptr, nullptr, nullptr,
+                                                   on_events_run, this);
+    g_variant_unref(args);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/bridge_rules.hpp"
+#include "app/gtk/webkit_renderer.hpp"
 #include "app/gtk/window_state.hpp"
 #include "lib/resource_folder.hpp"
 
@@ -136,9 +137,7 @@ void State::quit(int code) {
 
 Result<std::shared_ptr<WindowShell>> WindowShell::build(const AppConfig& config, ShellOptions options) {
     WindowDrawing drawing = choose_window_drawing(read_graphics_facts());
-    // Without a GPU the web view's DMA-BUF renderer draws through an emulated GL: lines stay blank and a blinking
-    // caret takes a core. WebKit reads this before its first view; a player's own setting is left as it is.
-    if (drawing == WindowDrawing::software) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    use_window_drawing(drawing);
     if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (gtk_init_check failed)");
     std::shared_ptr<WindowShell> shell(new WindowShell());
     shell->state_ = std::make_unique<State>(

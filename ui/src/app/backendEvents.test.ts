@@ -1,9 +1,10 @@
 import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFake, settle } from '../test/fake';
 import { useLauncherStore } from '../store/useLauncherStore';
-import { kStallMs, subscribeBackendEvents } from './backendEvents';
+import { coalesceMinecraftOutput, kStallMs, subscribeBackendEvents } from './backendEvents';
 
 const store = () => useLauncherStore.getState();
+const numbered = (n: number, line: (i: number) => string) => Array.from({ length: n }, (_, i) => line(i));
 const EVENTS = ['download-progress', 'launch-progress', 'minecraft-output', 'minecraft-started', 'minecraft-exit'];
 
 async function subscribed() {
@@ -188,6 +189,25 @@ describe('backend events', () => {
       vi.advanceTimersByTime(10 * kStallMs);
       expect(stored).toHaveLength(2);
     });
+  });
+
+  // What a frame gathers is kept as the store keeps it (its last lines, without consecutive repeats): the store must
+  // end up as if every line had come on its own.
+  it.each([
+    { why: 'a flood of distinct lines', before: ['x'], lines: numbered(5000, (i) => `l${i}`) },
+    { why: 'repeats that straddle the point where the oldest waiting lines go', before: [], lines: numbered(4000, (i) => `l${Math.floor(i / 3)}`) },
+    { why: 'the first line kept equals the last line already shown', before: ['l500'], lines: numbered(1000, (i) => `l${i}`) },
+    { why: 'a frame of fewer lines than the log holds', before: ['a', 'b'], lines: ['b', 'b', 'c', 'b'] },
+  ])('a frame of many lines leaves the log as line-by-line delivery would: $why', ({ before, lines }) => {
+    useLauncherStore.setState({ minecraftLogs: before });
+    for (const line of lines) store().addMinecraftLog(line);
+    const oneByOne = store().minecraftLogs;
+
+    useLauncherStore.setState({ minecraftLogs: before });
+    const output = coalesceMinecraftOutput();
+    lines.forEach(output.add);
+    output.flush();
+    expect(store().minecraftLogs).toEqual(oneByOne);
   });
 
   it('subscribes once to each event and leaves nothing behind, also when stopped before registration', async () => {

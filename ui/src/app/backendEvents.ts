@@ -6,6 +6,7 @@ import type { DownloadProgress, LaunchProgress } from '../api/types';
 import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
 import { keepLastMeasurement } from '../features/packs/lastMeasurement';
 import type { LauncherState, PackState } from '../store/types';
+import { MAX_LOG_LINES } from '../store/uiSlice';
 import { useLauncherStore } from '../store/useLauncherStore';
 
 // A download reports every piece that arrives, hundreds a second; the pack's card and button are drawn anew at most
@@ -112,6 +113,9 @@ const launchFeed = () =>
 const kOutputFallbackMs = 100;
 
 export function coalesceMinecraftOutput(): { add: (line: string) => void; flush: () => void } {
+  // The store keeps the last MAX_LOG_LINES lines once consecutive repeats are gone, so the lines waiting for a frame
+  // are kept the same way: a frame that gathers a hundred thousand lines holds at most 2 × MAX_LOG_LINES of them, and the
+  // store ends up exactly as if it had been handed every one.
   let pending: string[] = [];
   let frame = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -127,7 +131,9 @@ export function coalesceMinecraftOutput(): { add: (line: string) => void; flush:
   };
   return {
     add: (line) => {
+      if (pending.length > 0 && pending[pending.length - 1] === line) return;
       pending.push(line);
+      if (pending.length >= 2 * MAX_LOG_LINES) pending = pending.slice(MAX_LOG_LINES);
       if (timer !== undefined) return;
       frame = requestAnimationFrame(flush);
       timer = setTimeout(flush, kOutputFallbackMs);
