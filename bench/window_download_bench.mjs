@@ -7,44 +7,25 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_download_bench.mjs \
 //     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--pace 4096] [--pack-mb 64] [--watch]
-import { spawn } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
 import {
-  consoleLinesOnScreen, openSession, processTreeCpu, processTreeCpuShares, signIn, sleep, startWebDriver, waitFor,
+  consoleLinesOnScreen, openSession, processTreeCpu, processTreeCpuShares, signIn, sleep, waitFor,
 } from "../tests/support/window_driver.mjs";
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
+import { option, startStackAndDriver } from "./window_bench_support.mjs";
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
-const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
 const paceKbps = Number(option("pace", "4096"));
 const packMb = Number(option("pack-mb", "64"));
 const watch = process.argv.includes("--watch");
 const kCpuSampleMs = 3000;
 const kLastLine = "last line without end";
-const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-download-bench-"));
 const pct = (share) => `${(share * 100).toFixed(1)} %`;
 
-const stack = spawn(stackPath, ["--pack-mb", String(packMb), "--pace", String(paceKbps)], { stdio: ["pipe", "pipe", "inherit"] });
-const info = JSON.parse(await new Promise((resolve) => readline.createInterface({ input: stack.stdout }).once("line", resolve)));
-const { driver, url: driverUrl } = await startWebDriver({
-  ...info.env,
-  APPDATA: path.join(tmp, "appdata"),
-  FAKE_GAME_LINES: "2000",
+const { info, driverUrl, close } = await startStackAndDriver("download-bench", {
+  stackArgs: ["--pack-mb", String(packMb), "--pace", String(paceKbps)],
+  env: { FAKE_GAME_LINES: "2000" },
 });
 let page;
-const watchdog = setTimeout(() => {
-  console.error("window_download_bench: no result after 10 minutes");
-  driver.kill();
-  stack.stdin.end();
-  process.exit(2);
-}, 600000);
 try {
   page = await openSession(driverUrl, launcher, { script: 60000, pageLoad: 10000 });
   await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
@@ -108,9 +89,6 @@ try {
   console.log(`page changes downloading:   ${changes.toFixed(1)} a second`);
   console.log(`console lines in view:      ${onScreen.length}, blank ${onScreen.filter((l) => l.pixels === 0).length}`);
 } finally {
-  clearTimeout(watchdog);
   await page?.end();
-  driver.kill();
-  stack.stdin.end();
-  fs.rmSync(tmp, { recursive: true, force: true });
+  close();
 }

@@ -7,44 +7,21 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_output_bench.mjs \
 //     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--lines 1000000] [--no-console]
-import { spawn } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
-import { openSession, processTreeRss, signInAndInstall, sleep, startWebDriver, waitFor } from "../tests/support/window_driver.mjs";
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
+import { openSession, processTreeRss, signInAndInstall, sleep, waitFor } from "../tests/support/window_driver.mjs";
+import { option, startStackAndDriver } from "./window_bench_support.mjs";
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
-const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
 const lines = Number(option("lines", "1000000"));
 const openConsole = !process.argv.includes("--no-console");
 const kProbeEveryMs = 100;
 const kLastLine = "last line without end";
-const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "quarn-output-bench-"));
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mb = (bytes) => (bytes / 1048576).toFixed(0);
 
-const stack = spawn(stackPath, [], { stdio: ["pipe", "pipe", "inherit"] });
-const info = JSON.parse(await new Promise((resolve) => readline.createInterface({ input: stack.stdout }).once("line", resolve)));
-const { driver, url: driverUrl } = await startWebDriver({
-  ...info.env,
-  APPDATA: path.join(tmp, "appdata"),
-  FAKE_GAME_LINES: String(lines),
-});
+const { info, driverUrl, close } = await startStackAndDriver("output-bench", { env: { FAKE_GAME_LINES: String(lines) } });
 let page;
-// A window that never catches up ends the run instead of holding it.
-const watchdog = setTimeout(() => {
-  console.error("window_output_bench: no result after 10 minutes");
-  driver.kill();
-  stack.stdin.end();
-  process.exit(2);
-}, 600000);
 try {
   page = await openSession(driverUrl, launcher, { script: 60000, pageLoad: 10000 });
   await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
@@ -119,9 +96,6 @@ try {
   console.log(`  of it the launcher:      idle ${mb(idle.own)} MB, peak ${mb(peak.own)} MB, growth ${mb(peak.own - idle.own)} MB`);
   console.log(`the game (not counted):    peak ${mb(peak.game)} MB`);
 } finally {
-  clearTimeout(watchdog);
   await page?.end();
-  driver.kill();
-  stack.stdin.end();
-  fs.rmSync(tmp, { recursive: true, force: true });
+  close();
 }

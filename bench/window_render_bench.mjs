@@ -20,11 +20,7 @@ import {
   consoleLineRects, kWindowTitle, openSession, processTreeCpu, processTreeRss, signInAndInstall, sleep,
   startWebDriver, waitFor, windowGeometry,
 } from "../tests/support/window_driver.mjs";
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
+import { option } from "./window_bench_support.mjs";
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const stackPath = path.resolve(option("stack", "build/tests/quarn-test-stack"));
