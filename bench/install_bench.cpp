@@ -129,6 +129,19 @@ struct Run {
     std::string split;  // where our time went
 };
 
+// Runs a fetching command into `out`, which holds one file of its own (the command's list) beside what it
+// fetches; answers the seconds, the command's CPU and the files that arrived.
+Run timed_fetch(const std::string& command, const fs::path& out, const char* what) {
+    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s failed\n", what);
+    Run run;
+    run.seconds = seconds_since(start);
+    run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
+    run.files = count_files(out) - 1;
+    return run;
+}
+
 // One curl run fetching the paths from the base, ten at a time; answers the seconds, its CPU and the files
 // that arrived.
 Run curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
@@ -137,16 +150,9 @@ Run curl_fetch(const std::string& base, const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i)
         config += fmt::format("url = \"{}{}\"\noutput = \"{}/f{}\"\n", base, paths[i], out.path().string(), i);
     test::write_file(out / "curl.cfg", config);
-    const std::string command = fmt::format("curl --parallel --parallel-max 10 --no-progress-meter --fail --config '{}'",
-                                            (out / "curl.cfg").string());
-    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
-    Run run;
-    run.seconds = seconds_since(start);
-    run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
-    run.files = count_files(out.path()) - 1;  // less the config file
-    return run;
+    return timed_fetch(fmt::format("curl --parallel --parallel-max 10 --no-progress-meter --fail --config '{}'",
+                                   (out / "curl.cfg").string()),
+                       out.path(), "curl");
 }
 
 // The same-work reference fetching the paths from the base into a fresh folder, each checked against the SHA-1
@@ -160,17 +166,10 @@ Run reference_fetch(test::GameMirror& mirror, const std::string& base, const std
         list += fmt::format("{}{}\t{}/f{}\t{}\n", base, paths[i], out.path().string(), i, sha.hex_digest());
     }
     test::write_file(out / "files.list", list);
-    const std::string command = fmt::format("'{}' '{}' > /dev/null",
-                                            (fs::canonical("/proc/self/exe").parent_path() / "quarn_fetch_reference").string(),
-                                            (out / "files.list").string());
-    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the reference fetch failed\n");
-    Run run;
-    run.seconds = seconds_since(start);
-    run.cpu = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
-    run.files = count_files(out.path()) - 1;  // less the list
-    return run;
+    return timed_fetch(fmt::format("'{}' '{}' > /dev/null",
+                                   (fs::canonical("/proc/self/exe").parent_path() / "quarn_fetch_reference").string(),
+                                   (out / "files.list").string()),
+                       out.path(), "the reference fetch");
 }
 
 // What our side of a round runs: "cold" (the Java runtime, the libraries, the assets) or "assets".
