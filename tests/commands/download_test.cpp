@@ -172,7 +172,7 @@ TEST_F(Download, ADestinationNameNearTheSystemsLimitStillArrives) {
     server.serve("/f", "bytes");
     server.start();
     fs::create_directories(env.data() / "temp");
-    for (const std::string& name : {std::string(251, 'n') + ".zip", "x" + std::string(62, 'a') + "\xD1\x8F" +
+    for (const std::string& name : {std::string(251, 'n') + ".zip", std::string("x") + std::string(62, 'a') + "\xD1\x8F" +
                                                                         std::string(186, 'b') + ".zip"}) {
         const std::string page_path = (env.data() / "temp").string() + "\\" + name;
         auto answer = download_file(log, server.url("/f"), page_path);
