@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "lib/data_dir.hpp"
 #include "lib/excluded_names.hpp"
 #include "lib/instance_dirs.hpp"
 #include "lib/marker_file.hpp"
@@ -24,10 +23,10 @@ namespace {
 
 // Each beside "backups", not inside it, and each in a folder of its own, so no instance id can name the
 // folder or marker of another.
-fs::path staging_dir(std::string_view id) { return launcher_data_dir() / "backups-staging" / path_from_text(id); }
-fs::path retired_dir(std::string_view id) { return launcher_data_dir() / "backups-retired" / path_from_text(id); }
-fs::path owed_marker(std::string_view id) { return launcher_data_dir() / "backups-unrestored" / path_from_text(id); }
-fs::path current_marker(std::string_view id) { return launcher_data_dir() / "backups-current" / path_from_text(id); }
+fs::path staging_dir(std::string_view id) { return id_entry(IdFolder::backups_staging, id); }
+fs::path retired_dir(std::string_view id) { return id_entry(IdFolder::backups_retired, id); }
+fs::path owed_marker(std::string_view id) { return id_entry(IdFolder::backups_unrestored, id); }
+fs::path current_marker(std::string_view id) { return id_entry(IdFolder::backups_current, id); }
 
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 

@@ -9,9 +9,11 @@
 
 namespace quarn {
 
-std::filesystem::path instance_dir(std::string_view id) {
-    return launcher_data_dir() / "instances" / path_from_text(id);
+std::filesystem::path id_entry(IdFolder folder, std::string_view id) {
+    return launcher_data_dir() / id_folder_name(folder) / path_from_text(id);
 }
+
+std::filesystem::path instance_dir(std::string_view id) { return id_entry(IdFolder::instances, id); }
 
 std::filesystem::path game_folder_of(const std::filesystem::path& instance_folder) {
     auto game = instance_folder / "minecraft";
@@ -21,10 +23,10 @@ std::filesystem::path game_folder_of(const std::filesystem::path& instance_folde
 
 std::filesystem::path instance_game_dir(std::string_view id) { return game_folder_of(instance_dir(id)); }
 
-std::filesystem::path backup_dir(std::string_view id) { return launcher_data_dir() / "backups" / path_from_text(id); }
+std::filesystem::path backup_dir(std::string_view id) { return id_entry(IdFolder::backups, id); }
 
 std::filesystem::path unfinished_instance_marker(std::string_view id) {
-    return launcher_data_dir() / "instances-unfinished" / path_from_text(id);
+    return id_entry(IdFolder::instances_unfinished, id);
 }
 
 bool instance_unfinished(std::string_view id) { return has_marker(unfinished_instance_marker(id)); }
@@ -38,7 +40,7 @@ bool instance_installed(std::string_view id) {
 
 namespace {
 std::filesystem::path removal_marker(std::string_view id) {
-    return launcher_data_dir() / "instances-removing" / path_from_text(id);
+    return id_entry(IdFolder::instances_removing, id);
 }
 }  // namespace
 

@@ -7,7 +7,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "lib/id_folders.hpp"
+
 namespace quarn {
+
+// The data folder, then the folder's name, then the id: every entry of an id lives at one of these.
+std::filesystem::path id_entry(IdFolder folder, std::string_view id);
 
 // The data folder, then "instances", then the id.
 std::filesystem::path instance_dir(std::string_view id);

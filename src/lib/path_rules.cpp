@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "lib/data_dir.hpp"
+#include "lib/id_folders.hpp"
 #include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
@@ -18,10 +19,6 @@ constexpr const char* kBadInstanceId = "invalid instance id: {}";
 constexpr const char* kBadItemName = "invalid item name: {}";
 constexpr const char* kOutsideDataDir = "path outside the launcher folder: {}";
 
-// The folders of the data folder that hold an entry named by an instance id.
-constexpr const char* kFoldersOfIds[] = {"instances",       "instances-unfinished", "instances-removing",
-                                         "backups",         "backups-staging",      "backups-retired",
-                                         "backups-unrestored", "backups-current"};
 
 // Components without the empty ones a trailing or doubled separator leaves and without ".", which names
 // the same folder.
@@ -58,7 +55,7 @@ bool is_plain_name(std::string_view name) {
 Result<void> check_instance_id(std::string_view id) {
     if (!is_plain_name(id)) return make_error(fmt::format(kBadInstanceId, id));
     const auto data = launcher_data_dir();
-    for (const char* folder : kFoldersOfIds)
+    for (std::string_view folder : kIdFolderNames)
         if (names_entry_under_another_name(data / folder, id)) return make_error(fmt::format(kBadInstanceId, id));
     return {};
 }
