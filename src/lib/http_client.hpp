@@ -86,8 +86,9 @@ public:
 
     // Streams the answer. on_head runs once the final head is known; returning false stops there and the head
     // is answered without the body (a short body is still read and dropped while it keeps coming, so the
-    // connection stays usable for the next request; one that falls silent is not waited for). on_data runs for each piece of the body; returning false aborts the
-    // transfer with the error "aborted" (the caller knows its own reason).
+    // connection stays usable for the next request; one that falls silent is not waited for). on_data runs
+    // for each piece of the body; returning false aborts the transfer with the error "aborted" (the caller
+    // knows its own reason).
     Result<HttpResponseHead> stream(const HttpRequest& request,
                                     const std::function<bool(const HttpResponseHead&)>& on_head,
                                     const std::function<bool(std::string_view)>& on_data) const;

@@ -19,7 +19,6 @@ constexpr const char* kBadInstanceId = "invalid instance id: {}";
 constexpr const char* kBadItemName = "invalid item name: {}";
 constexpr const char* kOutsideDataDir = "path outside the launcher folder: {}";
 
-
 // Components without the empty ones a trailing or doubled separator leaves and without ".", which names
 // the same folder.
 std::vector<std::filesystem::path> components(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/bridge_rules.hpp"
 #include "app/gtk/window_state.hpp"
@@ -50,21 +51,13 @@ bool is_editing_action(WebKitContextMenuAction action) {
 // The view's own menu offers Back, Forward, Stop and Reload, and a reload restarts the page in the middle of a
 // running flow: only the editing entries of a text field or a selection stay, and no menu when none is left.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    GList* items = webkit_context_menu_get_items(menu);
-    GList* kept = nullptr;
-    for (GList* item = items; item != nullptr; item = item->next) {
+    std::vector<WebKitContextMenuItem*> dropped;
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
         auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
-        if (is_editing_action(webkit_context_menu_item_get_stock_action(entry)))
-            kept = g_list_append(kept, g_object_ref(entry));
+        if (!is_editing_action(webkit_context_menu_item_get_stock_action(entry))) dropped.push_back(entry);
     }
-    webkit_context_menu_remove_all(menu);
-    for (GList* item = kept; item != nullptr; item = item->next) {
-        webkit_context_menu_append(menu, WEBKIT_CONTEXT_MENU_ITEM(item->data));
-        g_object_unref(item->data);
-    }
-    const bool nothing_left = kept == nullptr;
-    g_list_free(kept);
-    return nothing_left ? TRUE : FALSE;
+    for (auto* entry : dropped) webkit_context_menu_remove(menu, entry);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
 }
 
 }  // namespace
