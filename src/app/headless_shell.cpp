@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/command_table.hpp"
+#include "commands/download.hpp"
 #include "lib/base64.hpp"
 #include "lib/json_text.hpp"
 #include "lib/resource_folder.hpp"
@@ -120,6 +121,7 @@ void HeadlessShell::answer(const json& id, const Reply& reply) {
 }
 
 int run_ipc_host(std::FILE* in, std::FILE* out) {
+    remove_stale_downloads();
     auto shell = std::make_shared<HeadlessShell>(out);
     std::string line;
     int c;

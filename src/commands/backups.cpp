@@ -6,7 +6,9 @@
 
 #include "lib/excluded_names.hpp"
 #include "lib/instance_dirs.hpp"
-#include "lib/marker_file.hpp"
+#include "lib/pack_lock.hpp"
+#include "lib/pack_state.hpp"
+#include "lib/part_file.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/file_copy.hpp"
@@ -25,8 +27,6 @@ namespace {
 // folder or marker of another.
 fs::path staging_dir(std::string_view id) { return id_entry(IdFolder::backups_staging, id); }
 fs::path retired_dir(std::string_view id) { return id_entry(IdFolder::backups_retired, id); }
-fs::path owed_marker(std::string_view id) { return id_entry(IdFolder::backups_unrestored, id); }
-fs::path current_marker(std::string_view id) { return id_entry(IdFolder::backups_current, id); }
 
 Error os_error(const std::error_code& ec) { return make_error(os_error_text(ec)); }
 
@@ -63,11 +63,53 @@ std::uint64_t count_top_level(const fs::path& folder) {
     }));
 }
 
-// The backup copied over the game folder as it is now, deleting nothing there.
+// One file of the backup put in place whole: copied beside its name, then renamed over it, so a restore cut
+// short leaves each file as it was or as the backup holds it. A folder in its place goes first: the player's
+// copy wins over the archive's entry.
+Result<void> restore_file(const fs::path& from, const fs::path& to) {
+    if (own_entry_status(to).is_folder())
+        if (auto err = remove_tree(to)) return os_error(err);
+    if (auto err = create_folders(to.parent_path())) return os_error(err);
+    auto part = part_path_for(to);
+    auto err = copy_file_replacing(from, part);
+    if (!err) err = rename_over(part, to);
+    if (err) {
+        remove_file(part);
+        return os_error(err);
+    }
+    return {};
+}
+
+// copy_recursive for a restore: files whole, and where the game folder has a file (or a link) in the place
+// of the backup's folder, the backup's folder wins.
+Result<void> restore_entry(const fs::path& from, const fs::path& to) {
+    if (!entry_status(from).is_folder()) return restore_file(from, to);
+    auto there = own_entry_status(to);
+    if (there.exists() && !there.is_folder())
+        if (auto err = remove_file(to)) return os_error(err);
+    if (auto err = create_folders(to)) return os_error(err);
+    std::vector<FolderEntry> entries;
+    if (auto err = list_folder(from, entries)) return os_error(err);
+    for (const auto& entry : entries)
+        if (auto r = restore_entry(from / entry.name, to / entry.name); !r) return r;
+    return {};
+}
+
+// The backup copied over the game folder as it is now, deleting nothing there but what stands in the way of
+// the backup's own entries.
 Result<std::uint64_t> copy_back(std::string_view id) {
     auto game = instance_game_dir(id);
     if (auto err = create_folders(game)) return os_error(err);
-    return copy_top_level(backup_dir(id), game);
+    std::vector<FolderEntry> entries;
+    auto from = backup_dir(id);
+    if (auto err = list_folder(from, entries)) return os_error(err);
+    std::uint64_t count = 0;
+    for (const auto& entry : entries) {
+        if (is_excluded_name(path_to_text(entry.name))) continue;
+        if (auto r = restore_entry(from / entry.name, game / entry.name); !r) return r.error();
+        ++count;
+    }
+    return count;
 }
 
 // Puts a complete staging folder in the place of the backup. Two renames, because a folder cannot be renamed
@@ -100,26 +142,36 @@ Result<void> swap_in(std::string_view id, const fs::path& staging) {
     return {};
 }
 
-// A backup still owed stays as it is and counts as current again, so the delete of the update that runs
-// again keeps it owed; its entries are the answer. Without a game folder there is nothing to back up.
-// None when a new backup is to be built.
-std::optional<Result<std::uint64_t>> kept_backup(std::string_view id) {
-    auto owed = backup_owed(id);
-    if (!owed) return owed.error();
-    if (*owed) {
-        if (auto err = set_marker(current_marker(id))) return os_error(err);
-        return count_top_level(backup_dir(id));
-    }
-    if (!entry_exists(instance_game_dir(id))) return std::uint64_t{0};
+// Owed, with the backup there to bring back (one removed by hand owes nothing). A swap cut short is put right
+// first.
+bool backup_is_owed(std::string_view id, const PackState& state) {
+    if (state.backup != PackState::Backup::owed) return false;
+    if (!recover_backup(id)) return false;
+    return entry_exists(backup_dir(id));
+}
+
+// A backup still owed stays as it is (the delete that follows keeps it owed); its entries are the answer.
+// Without a game folder there is nothing to back up, and an unfinished one holds nothing the player keeps
+// (what they had is in the owed backup, or they chose to keep nothing). None when a new backup is to be built.
+std::optional<Result<std::uint64_t>> kept_backup(std::string_view id, const PackState& state) {
+    if (backup_is_owed(id, state)) return count_top_level(backup_dir(id));
+    if (!entry_exists(instance_game_dir(id)) || state.game == PackState::Game::unfinished) return std::uint64_t{0};
     return std::nullopt;
 }
 
 // Builds a backup in a fresh staging folder with `fill` (which answers the count), swaps it in and marks it
-// current. On failure the staging folder is removed and the previous backup is untouched.
+// current for this process. On failure the staging folder is removed and the previous backup is untouched.
+// The pack's lock keeps every other process out from here to the flow's extraction.
 Result<std::uint64_t> build_backup(std::string_view id, const std::function<Result<std::uint64_t>(const fs::path&)>& fill) {
-    if (auto kept = kept_backup(id)) return *kept;
+    if (auto held = hold_pack_lock(id); !held) return held.error();
+    auto state = read_pack_state(id);
+    if (!state) return state.error();
+    if (auto kept = kept_backup(id, *state)) return *kept;
     // Until the new one stands complete in its place, no backup holds what the player has.
-    if (auto err = clear_marker(current_marker(id))) return os_error(err);
+    if (state->backup != PackState::Backup::none) {
+        state->backup = PackState::Backup::none;
+        if (auto written = write_pack_state(id, *state); !written) return written.error();
+    }
     auto staging = staging_dir(id);
     remove_tree(staging);
     if (auto err = create_folders(staging)) return os_error(err);
@@ -130,7 +182,9 @@ Result<std::uint64_t> build_backup(std::string_view id, const std::function<Resu
         return count;
     }
     if (auto swapped = swap_in(id, staging); !swapped) return swapped.error();
-    if (auto err = set_marker(current_marker(id))) return os_error(err);
+    state->backup = PackState::Backup::current;
+    state->taken_by = this_process_stamp();
+    if (auto written = write_pack_state(id, *state); !written) return written.error();
     return count;
 }
 
@@ -176,48 +230,43 @@ Result<std::uint64_t> backup_selected(std::string instance_id, std::vector<std::
 
 Result<std::uint64_t> restore_backup(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
+    if (auto held = hold_pack_lock(instance_id); !held) return held.error();
     if (auto r = recover_backup(instance_id); !r) return r.error();
     if (!entry_exists(backup_dir(instance_id))) return std::uint64_t{0};
     auto count = copy_back(instance_id);
     if (!count) return count;
-    if (auto err = clear_marker(current_marker(instance_id))) return os_error(err);
-    // An extraction still under way brings the backup back over its own entries once they are out.
-    if (!instance_unfinished(instance_id))
-        if (auto err = clear_marker(owed_marker(instance_id))) return os_error(err);
+    auto state = read_pack_state(instance_id);
+    if (!state) return state.error();
+    // Once every entry is back the backup no longer stands apart from the game folder, unless an extraction
+    // is under way: that one brings the backup back over its own entries once they are out.
+    if (state->game != PackState::Game::unfinished && state->backup != PackState::Backup::none) {
+        state->backup = PackState::Backup::none;
+        if (auto written = write_pack_state(instance_id, *state); !written) return written.error();
+    }
     return count;
 }
 
-Result<bool> backup_owed(std::string_view instance_id) {
-    if (auto r = recover_backup(instance_id); !r) return r.error();
-    auto owed = owed_marker(instance_id);
-    if (!has_marker(owed)) return false;
-    if (entry_exists(backup_dir(instance_id)) && !instance_installed(instance_id)) return true;
-    // The backup went by hand, or its instance stands whole again: nothing is owed.
-    if (auto err = clear_marker(owed)) return os_error(err);
-    return false;
-}
-
-std::error_code end_current_backup(std::string_view instance_id) { return clear_marker(current_marker(instance_id)); }
-
-std::error_code owe_current_backup(std::string_view instance_id) {
-    auto owed = owed_marker(instance_id), current = current_marker(instance_id);
-    if (!has_marker(current)) return clear_marker(owed);
-    // Owed first: a kill between the two leaves it owed, never lost.
-    if (auto err = set_marker(owed)) return err;
-    return clear_marker(current);
-}
-
-Result<void> complete_extraction(std::string_view instance_id) {
-    auto owed = backup_owed(instance_id);
-    if (!owed) return owed.error();
-    if (*owed)
-        if (auto restored = copy_back(instance_id); !restored) return restored.error();
-    // In this order: a kill between any two leaves the instance unfinished with the backup still owed (all
-    // done again by the next extraction), or installed with a stale mark that the next backup drops.
-    if (auto err = end_current_backup(instance_id)) return os_error(err);
-    if (auto err = clear_marker(unfinished_instance_marker(instance_id))) return os_error(err);
-    if (auto err = clear_marker(owed_marker(instance_id))) return os_error(err);
+Result<void> end_current_backup(std::string_view instance_id) {
+    if (auto held = hold_pack_lock(instance_id); !held) return held.error();
+    auto state = read_pack_state(instance_id);
+    if (!state) return state.error();
+    if (state->backup == PackState::Backup::current) {
+        state->backup = PackState::Backup::none;
+        if (auto written = write_pack_state(instance_id, *state); !written) return written.error();
+    }
+    release_pack_lock(instance_id);
     return {};
+}
+
+PackState::Backup backup_after_delete(std::string_view instance_id, const PackState& state) {
+    if (backup_is_owed(instance_id, state)) return PackState::Backup::owed;
+    bool current_here = state.backup == PackState::Backup::current && state.taken_by == this_process_stamp();
+    return current_here && entry_exists(backup_dir(instance_id)) ? PackState::Backup::owed : PackState::Backup::none;
+}
+
+Result<std::uint64_t> restore_owed_backup(std::string_view instance_id, const PackState& state) {
+    if (!backup_is_owed(instance_id, state)) return std::uint64_t{0};
+    return copy_back(instance_id);
 }
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib/data_dir.hpp"
 #include "lib/http_client.hpp"
 #include "lib/http_status.hpp"
 #include "lib/os_error.hpp"
@@ -57,6 +58,9 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
     std::error_code no_folder;
     if (!path_exists(dest->parent_path())) no_folder = create_folders(dest->parent_path());
 
+    // What a transfer killed before its end left beside the destination goes now.
+    remove_stale_parts_of(*dest);
+
     HttpRequest request;
     request.url = url;
     PartFile file(*dest);
@@ -93,5 +97,7 @@ Result<std::string> download_file_with_clock(AppHandle app, std::string url, std
     if (auto err = file.commit(true)) return make_error(os_error_text(err));
     return dest_path;
 }
+
+void remove_stale_downloads() { remove_stale_parts_in(launcher_data_dir() / "temp"); }
 
 }  // namespace quarn

@@ -31,9 +31,14 @@ private:
 
 // Refuses a destination outside the data folder before any request. The body goes to a temporary file
 // beside the destination, renamed into place once complete: a failed download leaves the destination as it
-// was, and a status outside 200-299 ("HTTP 404 Not Found") touches no file. Answers dest_path as passed.
+// was, and a status outside 200-299 ("HTTP 404 Not Found") touches no file. Temporary files that an earlier
+// transfer of the same destination left when it was killed are removed first. Answers dest_path as passed.
 Result<std::string> download_file(AppHandle app, std::string url, std::string dest_path);
 Result<std::string> download_file_with_clock(AppHandle app, std::string url, std::string dest_path,
                                              const MonotonicClock& clock);
+
+// At start-up: removes the temporary files of transfers killed before their end from the data folder's temp
+// folder, leaving any that another launcher is writing.
+void remove_stale_downloads();
 
 }  // namespace quarn

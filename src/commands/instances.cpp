@@ -8,7 +8,8 @@
 #include "lib/data_dir.hpp"
 #include "lib/excluded_names.hpp"
 #include "lib/instance_dirs.hpp"
-#include "lib/marker_file.hpp"
+#include "lib/pack_lock.hpp"
+#include "lib/pack_state.hpp"
 #include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/file_lock.hpp"
@@ -111,18 +112,22 @@ Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id
 
 Result<void> delete_instance(std::string instance_id) {
     if (auto ok = check_instance_id(instance_id); !ok) return ok.error();
-    auto folder = instance_dir(instance_id);
-    bool present = own_entry_status(folder).exists();
-    // Before anything goes: a removal cut short leaves an instance that is not installed, and a backup
-    // that stands for what it held is owed to the next extraction.
-    auto unfinished = unfinished_instance_marker(instance_id);
-    if (present)
-        if (auto err = set_marker(unfinished)) return make_error(os_error_text(err));
-    if (auto err = owe_current_backup(instance_id)) return make_error(os_error_text(err));
+    if (auto held = hold_pack_lock(instance_id); !held) return held.error();
+    auto state = read_pack_state(instance_id);
+    if (!state) return state.error();
+    bool present = own_entry_status(instance_dir(instance_id)).exists();
+    // One record before anything goes: a removal cut short leaves an instance that is not installed, and a
+    // backup that stands for what it held is owed to the next extraction.
+    PackState next = *state;
+    next.backup = backup_after_delete(instance_id, *state);
+    next.taken_by.clear();
+    if (present) next.game = PackState::Game::unfinished;
+    if (next != *state)
+        if (auto written = write_pack_state(instance_id, next); !written) return written.error();
     if (!present) return {};
-    // Read-only entries go too.
+    // Read-only entries go too. The record stays unfinished: a missing folder is not installed either way,
+    // and the next extraction starts from an empty folder.
     if (auto err = remove_instance_folder(instance_id)) return make_error(os_error_text(err));
-    clear_marker(unfinished);  // a missing folder is not installed either way
     return {};
 }
 

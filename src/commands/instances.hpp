@@ -41,9 +41,10 @@ Result<std::vector<InstanceEntry>> list_instance_entries(std::string instance_id
 
 // Removes the instance folder with everything in it; links met inside are removed as links, their targets
 // untouched. Null when there is no folder. The recorded version stays. The instance counts as unfinished
-// (not installed) from before the first removal until the folder is gone, so a removal cut short or failed
-// part way never reads as installed. A current backup becomes owed to the next extraction; any other backup
-// is owed nothing from now on (its folder stays).
+// (not installed) from before the first removal on, so a removal cut short or failed part way never reads as
+// installed. A backup this process took current, or one already owed, is owed to the next extraction; any
+// other backup is owed nothing from now on (its folder stays). Takes the pack's lock: kPackBusy while another
+// process changes the pack.
 Result<void> delete_instance(std::string instance_id);
 
 }  // namespace quarn

@@ -1,7 +1,6 @@
 #include "commands/launch_command.hpp"
 
 #include "commands/backups.hpp"
-#include "lib/os_error.hpp"
 #include "lib/path_rules.hpp"
 
 namespace quarn {
@@ -9,7 +8,7 @@ namespace quarn {
 Result<LaunchResult> launch_minecraft(AppHandle app, LaunchParams params) {
     // The player may change the game folder from here on: a backup taken before no longer holds it all.
     if (is_plain_name(params.instance_id))
-        if (auto err = end_current_backup(params.instance_id)) return make_error(os_error_text(err));
+        if (auto ended = end_current_backup(params.instance_id); !ended) return ended.error();
     auto pid = run_launch(app, params);
     if (!pid) return pid.error();
     return LaunchResult{*pid};

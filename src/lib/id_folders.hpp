@@ -13,6 +13,8 @@ enum class IdFolder : std::size_t {
     instances,
     instances_unfinished,
     instances_removing,
+    instances_state,
+    instances_lock,
     backups,
     backups_staging,
     backups_retired,
@@ -20,9 +22,12 @@ enum class IdFolder : std::size_t {
     backups_current,
 };
 
-inline constexpr std::array<std::string_view, 8> kIdFolderNames = {
-    "instances",       "instances-unfinished", "instances-removing", "backups",
-    "backups-staging", "backups-retired",      "backups-unrestored", "backups-current",
+// instances-unfinished, instances-removing, backups-unrestored and backups-current are the marks of earlier
+// versions, read until the pack's record replaces them.
+inline constexpr std::array<std::string_view, 10> kIdFolderNames = {
+    "instances",          "instances-unfinished", "instances-removing", "instances-state",
+    "instances-lock",     "backups",              "backups-staging",    "backups-retired",
+    "backups-unrestored", "backups-current",
 };
 
 constexpr std::string_view id_folder_name(IdFolder folder) { return kIdFolderNames[static_cast<std::size_t>(folder)]; }

@@ -1,7 +1,7 @@
 #include "lib/instance_dirs.hpp"
 
 #include "lib/data_dir.hpp"
-#include "lib/marker_file.hpp"
+#include "lib/pack_state.hpp"
 #include "lib/path_rules.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/file_system.hpp"
@@ -25,11 +25,10 @@ std::filesystem::path instance_game_dir(std::string_view id) { return game_folde
 
 std::filesystem::path backup_dir(std::string_view id) { return id_entry(IdFolder::backups, id); }
 
-std::filesystem::path unfinished_instance_marker(std::string_view id) {
-    return id_entry(IdFolder::instances_unfinished, id);
+bool instance_unfinished(std::string_view id) {
+    auto state = read_pack_state(id);
+    return !state || state->game == PackState::Game::unfinished;
 }
-
-bool instance_unfinished(std::string_view id) { return has_marker(unfinished_instance_marker(id)); }
 
 bool instance_installed(std::string_view id) {
     // A file in place of the folder, or one that cannot be listed, counts as not installed.
@@ -38,18 +37,6 @@ bool instance_installed(std::string_view id) {
     return !entries.empty() && !instance_unfinished(id);
 }
 
-namespace {
-std::filesystem::path removal_marker(std::string_view id) {
-    return id_entry(IdFolder::instances_removing, id);
-}
-}  // namespace
-
-std::error_code remove_instance_folder(std::string_view id) {
-    if (auto err = set_marker(removal_marker(id))) return err;
-    if (auto err = remove_tree(instance_dir(id))) return err;
-    return clear_marker(removal_marker(id));
-}
-
-bool instance_removal_cut_short(std::string_view id) { return has_marker(removal_marker(id)); }
+std::error_code remove_instance_folder(std::string_view id) { return remove_tree(instance_dir(id)); }
 
 }  // namespace quarn

@@ -1,7 +1,7 @@
 #pragma once
 // Where an instance and its backup live, and what the disk says of the instance. None of these applies the
 // instance-id rule: callers check the id with check_instance_id first. Each is computed anew from the data
-// folder; none but remove_instance_folder creates or removes anything.
+// folder; none but remove_instance_folder changes anything.
 
 #include <filesystem>
 #include <string_view>
@@ -26,20 +26,16 @@ std::filesystem::path instance_game_dir(std::string_view id);
 // The data folder, then "backups", then the id.
 std::filesystem::path backup_dir(std::string_view id);
 
-// Present while an extraction into the instance folder (with the restore of a backup it owes) or the
-// folder's removal has not completed: such an instance is not installed, whatever its folder holds. Beside
-// "instances", so no id can name it.
-std::filesystem::path unfinished_instance_marker(std::string_view id);
+// While an extraction into the instance folder (with the restore of a backup it owes) or the folder's removal
+// has not completed, the pack's record (lib/pack_state.hpp) says so: such an instance is not installed,
+// whatever its folder holds. A record that cannot be read counts as unfinished.
 bool instance_unfinished(std::string_view id);
 
 // The instance folder can be listed, holds at least one item, and is not unfinished.
 bool instance_installed(std::string_view id);
 
-// Removes the instance folder with everything in it (links inside as links, their targets untouched), and
-// records the removal ("instances-removing") until the folder is gone. The system's error on failure, what
-// was removed staying removed.
+// Removes the instance folder with everything in it (links inside as links, their targets untouched). The
+// system's error on failure, what was removed staying removed: callers mark the pack unfinished first.
 std::error_code remove_instance_folder(std::string_view id);
-// Whether a removal of the instance folder was cut short (by a kill or a failure) and not finished since.
-bool instance_removal_cut_short(std::string_view id);
 
 }  // namespace quarn

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/file_removal.hpp"
+#include "platform/file_system.hpp"
 
 namespace quarn {
 
@@ -34,9 +36,42 @@ fs::path::string_type name_stem(const fs::path::string_type& name) {
     return name.substr(0, end);
 }
 
-// A name beside the target that no other writer of this process or another uses at the same time: a random
-// stamp per process and a counter per file.
-fs::path temporary_path_for(const fs::path& target) {
+// Whether the name is one that part_path_for gives, ".<stem>.<16 hexadecimal digits>-<counter>.part", for a
+// target whose stem is `stem` (any stem when empty).
+bool is_part_name(const fs::path::string_type& name, const fs::path::string_type& stem) {
+    const auto tail = fs::path(".part").native();
+    if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    auto body = name.substr(0, name.size() - tail.size());
+    auto dash = body.rfind('-');
+    if (dash == fs::path::string_type::npos || dash + 1 == body.size() || dash < 18) return false;
+    auto is_digit = [](auto c) { return c >= '0' && c <= '9'; };
+    auto is_hex = [&](auto c) { return is_digit(c) || (c >= 'a' && c <= 'f'); };
+    for (std::size_t i = dash + 1; i < body.size(); ++i)
+        if (!is_digit(body[i])) return false;
+    for (std::size_t i = dash - 16; i < dash; ++i)
+        if (!is_hex(body[i])) return false;
+    if (body[dash - 17] != '.' || body[0] != '.') return false;
+    return stem.empty() || (dash - 18 == stem.size() && body.compare(1, stem.size(), stem) == 0);
+}
+
+void remove_stale_parts(const fs::path& folder, const fs::path::string_type& stem) {
+    std::vector<FolderEntry> entries;
+    if (list_folder(folder, entries)) return;
+    for (const auto& entry : entries)
+        if (entry.own_type == fs::file_type::regular && is_part_name(entry.name.native(), stem))
+            remove_unused_file(folder / entry.name);  // one in use stays
+}
+
+}  // namespace
+
+void remove_stale_parts_of(const fs::path& target) {
+    remove_stale_parts(target.parent_path(), name_stem(target.filename().native()));
+}
+
+void remove_stale_parts_in(const fs::path& folder) { remove_stale_parts(folder, {}); }
+
+// A random stamp per process and a counter per file.
+fs::path part_path_for(const fs::path& target) {
     static std::atomic<std::uint64_t> counter{0};
     static const std::uint64_t stamp = [] {
         std::random_device random;
@@ -48,9 +83,7 @@ fs::path temporary_path_for(const fs::path& target) {
     return target.parent_path() / name;
 }
 
-}  // namespace
-
-PartFile::PartFile(fs::path target) : target_(std::move(target)), path_(temporary_path_for(target_)) {}
+PartFile::PartFile(fs::path target) : target_(std::move(target)), path_(part_path_for(target_)) {}
 
 PartFile::~PartFile() {
     file_.close();

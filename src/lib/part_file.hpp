@@ -12,6 +12,15 @@
 
 namespace quarn {
 
+// A temporary name beside the target that no other writer of this process or another uses at the same time.
+std::filesystem::path part_path_for(const std::filesystem::path& target);
+
+// Removes the temporary files that writers killed before their commit left beside `target`, leaving those
+// still being written (by another launcher, say).
+void remove_stale_parts_of(const std::filesystem::path& target);
+// The same for every temporary file in the folder.
+void remove_stale_parts_in(const std::filesystem::path& folder);
+
 class PartFile {
 public:
     explicit PartFile(std::filesystem::path target);

@@ -15,4 +15,8 @@ std::string system_error_text(const std::error_code& ec);
 // launcher makes where the system would have refused too.
 std::error_code access_denied_error();
 
+// Whether the error says the disk (or the user's share of it) is full: ENOSPC; on Windows also ERROR_DISK_FULL
+// and ERROR_HANDLE_DISK_FULL. Told by the code, whatever language the system's text is in.
+bool is_disk_full(const std::error_code& ec);
+
 }  // namespace quarn

@@ -17,9 +17,13 @@ public:
     // Opens the lock file (creating it when missing; its content is never read) and waits until no other
     // holder has it. Fails with the system's error when the file cannot be opened or locked.
     std::error_code lock(const std::filesystem::path& path);
+    // The same without waiting: std::errc::resource_unavailable_try_again when another holder has it.
+    std::error_code try_lock(const std::filesystem::path& path);
     void unlock();
 
 private:
+    std::error_code take(const std::filesystem::path& path, bool wait);
+
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -18,7 +18,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file, or truncates an existing one.
+    // Creates the file, or truncates an existing one. While it is open, remove_unused_file leaves it.
     std::error_code create(const std::filesystem::path& path);
     // Writes every byte; a write that accepts none is an error.
     std::error_code write(std::string_view bytes);

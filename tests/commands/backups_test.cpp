@@ -5,6 +5,7 @@
 #include "commands/extract.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch_command.hpp"
+#include "lib/pack_state.hpp"
 #include "data_env.hpp"
 #include "recording_shell.hpp"
 #include "zip_maker.hpp"
@@ -220,18 +221,35 @@ TEST_F(UpdateSteps, AnOwedMarkLeftBesideAWholeInstanceIsStale) {
     EXPECT_EQ(read_file(backup / "options.txt"), "fov:100");
 }
 
-TEST_F(UpdateSteps, AReinstallOrACleanUpdateAfterAFailedUpdateRestoresNothing) {
-    // a reinstall after an update cut at its extraction: the backup's folder stays, unused
+TEST_F(UpdateSteps, AReinstallAfterAFailedUpdateRestoresWhatIsOwedAndACleanUpdateNothingOlder) {
+    // a reinstall after an update cut at its extraction: the player's files come back all the same
     ASSERT_EQ(*backup_instance("pack"), 3u);
     ASSERT_TRUE(delete_instance("pack").has_value());
     extract_cut_short();
-    install_keeping_nothing();
-    EXPECT_EQ(read_file(backup / "options.txt"), "opts");
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    download();
+    ASSERT_TRUE(extract().has_value());
+    EXPECT_TRUE(installed());
+    EXPECT_EQ(read_file(game / "options.txt"), "opts");
+    EXPECT_EQ(read_file(game / "saves" / "World1" / "level.dat"), "w1");
 
     // a clean update after an update whose backup failed: the older backup is not brought back
     write_file(game / "options.txt", "fov:100");
     fs::create_symlink(game / "gone", game / "zzz-broken");
     ASSERT_FALSE(backup_instance("pack").has_value());
+    install_keeping_nothing();
+    EXPECT_EQ(read_file(backup / "options.txt"), "opts");  // the backup's folder stays, unused
+}
+
+TEST_F(UpdateSteps, ABackupOfAFlowThatDiedBeforeItsDeleteIsNotOwedToTheNextOne) {
+    // the record as a launcher killed right after its backup leaves it: current, for a process now gone
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    auto record = env.data() / "instances-state" / "pack";
+    auto text = read_file(record);
+    auto stamp_at = text.find(this_process_stamp());
+    ASSERT_NE(stamp_at, std::string::npos) << text;
+    write_file(record, text.replace(stamp_at, this_process_stamp().size(), std::string(32, '0')));
+    // a clean update or a reinstall now keeps nothing
     install_keeping_nothing();
 }
 
@@ -251,20 +269,31 @@ TEST_F(UpdateSteps, ALaunchAfterTheBackupLeavesADeleteNothingToKeep) {
     install_keeping_nothing();
 }
 
-TEST_F(UpdateSteps, ARestoreFailingInsideTheExtractionLeavesThePackNotInstalledAndTheBackupOwed) {
+TEST_F(UpdateSteps, ThePlayersCopyWinsWhereTheArchiveShipsAFileOrAFolderOfTheSameName) {
+    // the new version has a file where the backup has the folder saves, and a folder where it has options.txt
     ASSERT_EQ(*backup_instance("pack"), 3u);
     ASSERT_TRUE(delete_instance("pack").has_value());
-    // the new version has a file where the backup has the folder saves
-    download({{"minecraft/options.txt", "new defaults"}, {"minecraft/saves", "a file"}});
-    EXPECT_EQ(extract().error().text, "Failed to extract ZIP: Not a directory");
+    download({{"minecraft/options.txt/x.txt", "a folder"}, {"minecraft/saves", "a file"}, {"minecraft/mods/new.jar", "new"}});
+    ASSERT_TRUE(extract().has_value()) << extract().error().text;
+    EXPECT_TRUE(installed());
+    EXPECT_EQ(tree(game), "Mods/\nMods/b.txt=b\nmods/\nmods/new.jar=new\noptions.txt=opts\nsaves/\nsaves/World1/\n"
+                          "saves/World1/level.dat=w1\n");
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(UpdateSteps, AFailedRestoreLeavesThePackNotInstalledAndTheBackupOwed) {
+    ASSERT_EQ(*backup_instance("pack"), 3u);
+    ASSERT_TRUE(delete_instance("pack").has_value());
+    // a backup entry that cannot be read fails the restore inside the extraction
+    fs::create_symlink(backup / "gone", backup / "zzz-broken");
+    download();
+    auto failed = extract();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().text, "Failed to extract ZIP: No such file or directory");
     EXPECT_FALSE(installed());
     EXPECT_TRUE(fs::exists(archive));
-
-    // a restore the page asks for meanwhile leaves it owed: the extraction still has to bring it back
-    fs::remove(game / "saves");
-    ASSERT_EQ(*restore_backup("pack"), 3u);
-    EXPECT_FALSE(installed());
-    download();
+    // and the next extraction, with the backup readable again, brings everything back
+    fs::remove(backup / "zzz-broken");
     ASSERT_TRUE(extract().has_value());
     EXPECT_TRUE(installed());
     EXPECT_EQ(read_file(game / "options.txt"), "opts");

@@ -33,7 +33,7 @@ TEST_F(PageCommands, ExtractZipFailuresKeepTheArchive) {
     EXPECT_EQ(ipc.call("extract_zip", {{"zipPath", temp + "slip.zip"}, {"instanceId", "pack"}})["err"],
               "Failed to extract ZIP: unsafe zip entry path");
     EXPECT_TRUE(fs::exists(slip));
-    EXPECT_TRUE(fs::exists(instance / "ok.txt"));
+    EXPECT_FALSE(fs::exists(instance / "ok.txt"));  // what came out before goes with the failure
     EXPECT_FALSE(fs::exists(env.data() / "evil.txt"));
 
     write_file(env.data() / "temp" / "junk.zip", "not a zip");

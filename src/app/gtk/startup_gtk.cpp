@@ -10,6 +10,7 @@
 #include "app/embedded_page.hpp"
 #include "app/gtk/window_shell.hpp"
 #include "app/startup.hpp"
+#include "commands/download.hpp"
 #include "launcher/launch/agent_jar.hpp"
 #include "lib/server_addresses.hpp"
 #include "lib/tasks.hpp"
@@ -70,7 +71,10 @@ AppConfig build_app_config() { return generate_context(embedded_page_files(), wi
 // A missing or uncopyable agent is silent here: the launch reports it when it needs the jar. The first start
 // copies it, which would hold up the page's first files on this thread.
 void on_app_setup(const AppHandle& app) {
-    spawn_task([app] { (void)ensure_agent_jar(app); });
+    spawn_task([app] {
+        remove_stale_downloads();
+        (void)ensure_agent_jar(app);
+    });
 }
 
 void run_application(int argc, char** argv, std::span<const CommandRow> extra_commands) {

@@ -10,15 +10,20 @@ namespace quarn {
 
 FileLock::~FileLock() { unlock(); }
 
-std::error_code FileLock::lock(const std::filesystem::path& path) {
+std::error_code FileLock::lock(const std::filesystem::path& path) { return take(path, true); }
+
+std::error_code FileLock::try_lock(const std::filesystem::path& path) { return take(path, false); }
+
+std::error_code FileLock::take(const std::filesystem::path& path, bool wait) {
     unlock();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return {errno, std::generic_category()};
     // flock belongs to this open file, so a second FileLock in the same process waits too.
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         std::error_code err(errno, std::generic_category());
         ::close(fd);
+        if (err == std::errc::operation_would_block) return std::make_error_code(std::errc::resource_unavailable_try_again);
         return err;
     }
     fd_ = fd;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,8 @@ std::error_code OutputFile::create(const std::filesystem::path& path) {
     close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) return last_error();
+    // Tells remove_unused_file that the file is being written; advisory, so nothing else is kept out.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     return {};
 }
 

@@ -11,7 +11,11 @@ std::error_code last_error() { return {static_cast<int>(GetLastError()), std::sy
 
 FileLock::~FileLock() { unlock(); }
 
-std::error_code FileLock::lock(const std::filesystem::path& path) {
+std::error_code FileLock::lock(const std::filesystem::path& path) { return take(path, true); }
+
+std::error_code FileLock::try_lock(const std::filesystem::path& path) { return take(path, false); }
+
+std::error_code FileLock::take(const std::filesystem::path& path, bool wait) {
     unlock();
     // Shared for reading, writing and deleting: the lock is the byte range, not the open.
     HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -20,9 +24,11 @@ std::error_code FileLock::lock(const std::filesystem::path& path) {
     if (h == INVALID_HANDLE_VALUE) return last_error();
     OVERLAPPED at{};
     // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
+    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) {
         std::error_code err = last_error();
         CloseHandle(h);
+        if (err.value() == ERROR_LOCK_VIOLATION) return std::make_error_code(std::errc::resource_unavailable_try_again);
         return err;
     }
     handle_ = h;

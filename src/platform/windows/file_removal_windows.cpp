@@ -27,6 +27,9 @@ std::error_code remove_file(const std::filesystem::path& given) {
     return error_of(error);
 }
 
+// A writer's handle shares no deletion, so the system itself refuses a file in use.
+std::error_code remove_unused_file(const std::filesystem::path& path) { return remove_file(path); }
+
 namespace {
 
 // Clears the read-only attribute of a folder (or folder link) that refused its removal, and tries again.
