@@ -41,15 +41,17 @@ Result<void> recover_backup(std::string_view id) {
     return {};
 }
 
-// The top-level entries of `from` but the two excluded names, copied into `to`; the number copied.
-Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to) {
+using EntryCopy = Result<void> (*)(const fs::path& from, const fs::path& to);
+
+// The top-level entries of `from` but the two excluded names, copied into `to` by `copy`; the number copied.
+Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to, EntryCopy copy = copy_recursive) {
     std::vector<FolderEntry> entries;
     if (auto err = list_folder(from, entries)) return os_error(err);
     std::uint64_t count = 0;
     // Listing order, unsorted.
     for (const auto& entry : entries) {
         if (is_excluded_name(path_to_text(entry.name))) continue;
-        if (auto r = copy_recursive(from / entry.name, to / entry.name); !r) return r.error();
+        if (auto r = copy(from / entry.name, to / entry.name); !r) return r.error();
         ++count;
     }
     return count;
@@ -100,16 +102,7 @@ Result<void> restore_entry(const fs::path& from, const fs::path& to) {
 Result<std::uint64_t> copy_back(std::string_view id) {
     auto game = instance_game_dir(id);
     if (auto err = create_folders(game)) return os_error(err);
-    std::vector<FolderEntry> entries;
-    auto from = backup_dir(id);
-    if (auto err = list_folder(from, entries)) return os_error(err);
-    std::uint64_t count = 0;
-    for (const auto& entry : entries) {
-        if (is_excluded_name(path_to_text(entry.name))) continue;
-        if (auto r = restore_entry(from / entry.name, game / entry.name); !r) return r.error();
-        ++count;
-    }
-    return count;
+    return copy_top_level(backup_dir(id), game, restore_entry);
 }
 
 // Puts a complete staging folder in the place of the backup. Two renames, because a folder cannot be renamed
