@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -211,6 +212,10 @@ struct TableRow {
     FaultKind fault;
 };
 
+void PrintTo(const TableRow& row, std::ostream* out) {
+    *out << test::flow_name(row.flow) << (row.fault == FaultKind::kill ? ", killed" : ", disk full");
+}
+
 class EveryFileCall : public ::testing::TestWithParam<TableRow> {
 protected:
     PackServer server;
@@ -288,6 +293,7 @@ TEST_P(EveryFileCall, TheNextFlowEndsWithEveryPlayerFileAndNothingOld) {
         }
         if (!reached) break;
     }
+    std::cout << test::flow_name(flow) << ": " << kind << " at each of " << n - 1 << " calls\n";
     EXPECT_TRUE(also_failing.empty()) << also_failing.size() << " more points fail:\n" << joined(also_failing);
 }
 
@@ -323,6 +329,8 @@ struct SecondFlowRow {
     std::function<Files()> want;
     const char* version;
 };
+
+void PrintTo(const SecondFlowRow& row, std::ostream* out) { *out << row.why; }
 
 class SecondFlows : public ::testing::TestWithParam<SecondFlowRow> {
 protected:
