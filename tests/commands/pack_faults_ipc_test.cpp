@@ -2,6 +2,8 @@
 // the backend killed there, or a full disk answered there. After each the launcher is started again, the page's
 // next flow runs (the same flow again, as "ОШИБКА" does) and then a routine update; the pack must then hold
 // exactly the new archive's files and the player's, and a pack that reads installed in between must be whole.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -132,9 +134,17 @@ struct PackServer {
     std::string url(const std::string& path) const { return http.url(path); }
 };
 
+// In memory where the system has a folder there: the table makes hundreds of data folders, and a kill tests
+// the process's end, not the disk's.
+fs::path scene_parent() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 // One data folder with the pack in it.
 struct Scene {
-    test::TempDir dir;
+    test::TempDir dir{scene_parent()};
     fs::path appdata = dir / "appdata";
     fs::path data = appdata / ".quarn_launcher";
     fs::path instance = data / "instances" / "pack";
