@@ -28,6 +28,8 @@ public:
     bool is_open() const;
 
 private:
+    std::filesystem::path path_;  // for the test seam of the file layer
+    bool written_ = false;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

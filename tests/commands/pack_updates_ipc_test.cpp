@@ -19,6 +19,8 @@
 
 #include "ipc_client.hpp"
 #include "loopback_server.hpp"
+#include "pack_files.hpp"
+#include "page_flows.hpp"
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 
@@ -29,7 +31,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::read_file;
 using test::write_file;
-using Files = std::map<std::string, std::string>;
+using test::Files;
+using test::files_below;
 
 constexpr int kRegionFiles = 2000;
 constexpr std::size_t kHdBytes = 8u << 20;
@@ -46,15 +49,6 @@ Files player_files() {
     files["options.txt"] = "fov:90";
     files["screenshots/first.png"] = "png";
     return files;
-}
-
-// Every regular file below the folder, by its path relative to it.
-Files files_below(const fs::path& folder) {
-    Files out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file()) out[fs::relative(it->path(), folder).generic_string()] = read_file(it->path());
-    return out;
 }
 
 // The entries of one folder that match, while another process may be removing them.
@@ -93,7 +87,7 @@ private:
     bool mounted_ = false;
 };
 
-enum class Kind { automatic, selective, clean };
+using Kind = test::UpdateKind;
 enum class Fault { status_503, status_404, cut_body, kill, full_disk };
 // Where the fault strikes. The extraction restores an owed backup before it answers: `restore` is that part.
 enum class Point { download, backup, removal, extraction, restore };
@@ -134,95 +128,18 @@ struct PackServer {
     }
 };
 
-// The page's flows, command by command.
-struct PageFlows {
-    test::IpcClient& ipc;
-    std::string url;
-    std::function<void(const std::string& cmd)> before;       // sees each command before it is sent
-    std::function<bool(const std::string& cmd, int id)> at;  // sees it as it is sent; may end the backend
-    bool killed = false;
-    std::string archive;
-    std::string last;  // the last command sent
-
-    // The failure's text, none on success.
-    std::optional<std::string> step(const std::string& cmd, const json& args, json* ok = nullptr) {
-        if (before) before(cmd);
-        last = cmd;
-        int id = ipc.send(cmd, args);
-        if (at && at(cmd, id)) {
-            killed = true;
-            return "killed";
-        }
-        json answer = ipc.wait_answer(id, std::chrono::seconds(120));
-        if (answer.contains("err")) return answer["err"].get<std::string>();
-        if (ok) *ok = answer["ok"];
-        return std::nullopt;
+// The page's next flow; `again` is "ОШИБКА", the failed update once more.
+std::optional<std::string> run_next(test::PageFlows& flows, Next next, Kind failed_kind) {
+    switch (next) {
+        case Next::install: return flows.install();
+        case Next::reinstall: return flows.reinstall();
+        case Next::automatic: return flows.update(Kind::automatic);
+        case Next::selective: return flows.update(Kind::selective);
+        case Next::clean: return flows.update(Kind::clean);
+        case Next::again: return flows.update(failed_kind);
     }
-
-    std::optional<std::string> download() {
-        json dir;
-        if (auto failed = step("get_launcher_dir", json::object(), &dir)) return failed;
-        archive = dir.get<std::string>() + "\\temp\\pack.zip";
-        return step("download_file", {{"url", url}, {"destPath", archive}});
-    }
-
-    // A damaged archive is downloaded again, at most four downloads in all; a full disk and an archive the
-    // guard refuses end the flow at once.
-    std::optional<std::string> extract() {
-        for (int counter = 3;; --counter) {
-            auto extracted = step("extract_zip", {{"zipPath", archive}, {"instanceId", "pack"}});
-            if (!extracted || killed || !is_retryable_extraction_failure(*extracted)) return extracted;
-            if (counter == 0) return "Не удалось скачать и распаковать сборку после повторных попыток";
-            if (auto failed = step("delete_file", {{"path", archive}})) return failed;
-            if (auto failed = download()) return failed;
-        }
-    }
-
-    std::optional<std::string> install() {
-        if (auto failed = download()) return failed;
-        if (auto failed = extract()) return failed;
-        return step("set_installed_version", {{"instanceId", "pack"}, {"version", "2"}});
-    }
-
-    std::optional<std::string> reinstall() {
-        step("delete_instance", {{"instanceId", "pack"}});  // its failure is ignored
-        return install();
-    }
-
-    // The new archive comes whole before anything of the pack is touched; the extraction restores the backup.
-    std::optional<std::string> update(Kind kind) {
-        if (auto failed = download()) return failed;
-        std::optional<std::string> failed;
-        if (kind == Kind::automatic) failed = step("backup_instance", {{"instanceId", "pack"}});
-        if (kind == Kind::selective) failed = step("backup_selected", {{"instanceId", "pack"}, {"items", kSelectedItems}});
-        if (failed) return failed;
-        if ((failed = step("delete_instance", {{"instanceId", "pack"}}))) return failed;
-        if ((failed = extract())) return failed;
-        return step("set_installed_version", {{"instanceId", "pack"}, {"version", "2"}});
-    }
-
-    std::optional<std::string> run(Next next, Kind failed_kind) {
-        switch (next) {
-            case Next::install: return install();
-            case Next::reinstall: return reinstall();
-            case Next::automatic: return update(Kind::automatic);
-            case Next::selective: return update(Kind::selective);
-            case Next::clean: return update(Kind::clean);
-            case Next::again: return update(failed_kind);
-        }
-        return "no such flow";
-    }
-
-    static bool is_retryable_extraction_failure(const std::string& text) {
-        if (text.find("No space left on device") != std::string::npos || text.find("unsafe zip entry path") != std::string::npos)
-            return false;
-        auto lower = text;
-        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* word : {"extract", "zip", "header", "end", "архив"})
-            if (lower.find(word) != std::string::npos) return true;
-        return false;
-    }
-};
+    return "no such flow";
+}
 
 struct Row {
     const char* why;
@@ -303,7 +220,7 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsThereAfterTheNextFlow) {
 
     std::optional<test::IpcClient> ipc(std::in_place, env);
     {
-        PageFlows flows{*ipc, server.http.url("/pack.zip")};
+        test::PageFlows flows{*ipc, server.http.url("/pack.zip")};
         bool answered_before_kill = false;
         // The backend dies once the step has visibly begun on disk.
         auto part_file = [](const fs::path& p) { return p.extension() == ".part"; };
@@ -346,7 +263,7 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsThereAfterTheNextFlow) {
             EXPECT_EQ(*failed, row.error) << row.why;
         }
         EXPECT_FALSE(answered_before_kill) << row.why << ": the step ended before the kill";
-        EXPECT_TRUE(strikes_at(flows.last)) << row.why << ": it failed at " << flows.last;
+        EXPECT_TRUE(strikes_at(flows.failed_at)) << row.why << ": it failed at " << flows.failed_at;
         if (row.point == Point::download) {
             EXPECT_EQ(count_in(data / "temp", [](auto&) { return true; }), 0u) << row.why << ": a part of the archive stayed";
         }
@@ -382,13 +299,14 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsThereAfterTheNextFlow) {
         }
     }
 
-    PageFlows flows{*ipc, server.http.url("/pack.zip")};
-    auto failed = flows.run(row.next, row.kind);
+    test::PageFlows flows{*ipc, server.http.url("/pack.zip")};
+    auto failed = run_next(flows, row.next, row.kind);
     ASSERT_FALSE(failed.has_value()) << row.why << ": " << *failed;
 
-    // A new backup keeps what the next flow chose; where the pack was not installed, the backup the failed
-    // update took comes back.
-    Kind keeps = row.next == Next::clean || row.next == Next::reinstall ? Kind::clean
+    // Where the failed update had begun to delete, its backup is owed and comes back whatever flow comes
+    // next; else a new backup keeps what the next flow chose.
+    Kind keeps = !row.still_installed()                                 ? row.kind
+                 : row.next == Next::clean || row.next == Next::reinstall ? Kind::clean
                  : row.next == Next::automatic                          ? Kind::automatic
                  : row.next == Next::selective                          ? Kind::selective
                                                                         : row.kind;
@@ -411,8 +329,8 @@ TEST_P(PackUpdateFaults, EveryPlayerFileIsThereAfterTheNextFlow) {
     EXPECT_EQ(ipc->call("get_installed_version", {{"instanceId", "pack"}})["ok"], "2") << row.why;
 }
 
-constexpr const char* kNoSpace = "No space left on device";
-constexpr const char* kNoSpaceToExtract = "Failed to extract ZIP: No space left on device";
+constexpr const char* kNoSpace = "No space left on device (os error 28)";
+constexpr const char* kNoSpaceToExtract = "Failed to extract ZIP: No space left on device (os error 28)";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PackUpdateFaults,

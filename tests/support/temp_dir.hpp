@@ -9,6 +9,8 @@ namespace quarn::test {
 class TempDir {
 public:
     TempDir();
+    // Under `parent` in place of the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/file_copy.hpp"
+#include "platform/file_faults.hpp"
 
 namespace quarn {
 
@@ -56,6 +57,7 @@ std::error_code copy_file_replacing(const std::filesystem::path& from, const std
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) return last_error();
     if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (auto err = file_fault(FileCall::copy, to)) return err;
     // Removed first, so a read-only file or one that is a link is replaced, never written through.
     if (::unlink(to.c_str()) != 0 && errno != ENOENT) return last_error();
     Fd out;

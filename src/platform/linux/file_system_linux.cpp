@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/file_faults.hpp"
+
 namespace quarn {
 
 namespace fs = std::filesystem;
@@ -45,6 +47,9 @@ EntryStatus entry_status(const fs::path& path) { return status_of(path, true); }
 EntryStatus own_entry_status(const fs::path& path) { return status_of(path, false); }
 
 std::error_code create_folders(const fs::path& path) {
+    // A folder already there is no work, so a test's fault never strikes it.
+    if (entry_status(path).is_folder()) return {};
+    if (auto err = file_fault(FileCall::create_folder, path)) return err;
     std::error_code ec;
     fs::create_directories(path, ec);
     return ec;
