@@ -132,8 +132,8 @@ struct PageFlows {
     std::optional<std::string> reinstall() {
         if (auto failed = download()) return failed;
         return after_download([&]() -> std::optional<std::string> {
-            step("delete_instance", {{"instanceId", pack}});  // its failure is ignored
-            if (killed) return kBackendEnded;
+            // A failed delete ends it: the new version unpacked over the old one would leave old mods beside it.
+            if (auto failed = step("delete_instance", {{"instanceId", pack}})) return failed;
             if (auto failed = extract()) return failed;
             return record_version();
         });
