@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_removal.hpp"
+
 namespace quarn::test {
 
 // Sets a variable for the scope (removes it when value is null) and restores the old value afterwards.
@@ -47,10 +49,8 @@ public:
                                                                            std::system_category()));
         }
     }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
+    // Through the launcher's own removal: a test may leave read-only files or paths too long for the standard one.
+    ~TempFolder() { remove_tree(path_); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 

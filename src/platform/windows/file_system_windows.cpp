@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/file_faults.hpp"
 #include "platform/file_system.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/long_path.hpp"
@@ -111,6 +112,7 @@ std::error_code create_folders(const fs::path& path) {
         if (at.parent_path() == at) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (auto err = file_fault(FileCall::create_folder, *it)) return err;
         if (CreateDirectoryW(win::long_path(*it).c_str(), nullptr)) continue;
         DWORD error = GetLastError();
         // Made at the same moment by another thread or process: there now, as asked.

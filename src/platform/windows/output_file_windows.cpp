@@ -1,18 +1,40 @@
 #include <windows.h>
 
+#include <memory>
+
+#include "platform/file_faults.hpp"
 #include "platform/output_file.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/read_only.hpp"
 
 namespace quarn {
 
 namespace {
+
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+// What `handle_` points to while a file is open: the system's handle, and what the fault seam is told.
+struct OpenFile {
+    HANDLE handle;
+    std::filesystem::path path;
+    bool written = false;  // since it was opened
+};
+
+OpenFile* open_file(void* handle) { return static_cast<OpenFile*>(handle); }
+
+// What a write or a sync of a file that is not open answers, as the system would for a closed handle.
+std::error_code not_open() { return {ERROR_INVALID_HANDLE, std::system_category()}; }
+
 }  // namespace
 
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!MoveFileExW(win::long_path(from).c_str(), win::long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return last_error();
-    return {};
+    const std::wstring source = win::long_path(from);
+    const std::wstring target = win::long_path(to);
+    return win::past_read_only(to, false, [&]() -> std::error_code {
+        if (auto err = file_fault(FileCall::rename, to)) return err;
+        if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+        return {};
+    });
 }
 
 OutputFile::~OutputFile() { close(); }
@@ -21,18 +43,31 @@ bool OutputFile::is_open() const { return handle_ != nullptr; }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
     close();
-    HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_error();
-    handle_ = h;
+    const std::wstring wide = win::long_path(path);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    auto err = win::past_read_only(path, false, [&]() -> std::error_code {
+        if (auto err = file_fault(FileCall::create_file, path)) return err;
+        h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        if (h == INVALID_HANDLE_VALUE) return last_error();
+        return {};
+    });
+    if (err) return err;
+    handle_ = new OpenFile{h, path};
     return {};
 }
 
 std::error_code OutputFile::write(std::string_view bytes) {
+    if (handle_ == nullptr) return not_open();
+    OpenFile& file = *open_file(handle_);
+    if (!file.written && !bytes.empty()) {
+        file.written = true;
+        if (auto err = file_fault(FileCall::write, file.path)) return err;
+    }
     while (!bytes.empty()) {
         DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr)) return last_error();
+        if (!WriteFile(file.handle, bytes.data(), chunk, &written, nullptr)) return last_error();
         if (written == 0) return std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(written);
     }
@@ -40,14 +75,21 @@ std::error_code OutputFile::write(std::string_view bytes) {
 }
 
 std::error_code OutputFile::sync() {
-    if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return last_error();
+    if (handle_ == nullptr) return not_open();
+    OpenFile& file = *open_file(handle_);
+    if (auto err = file_fault(FileCall::sync, file.path)) return err;
+    if (!FlushFileBuffers(file.handle)) return last_error();
     return {};
 }
 
 std::error_code OutputFile::close() {
     if (handle_ == nullptr) return {};
-    BOOL ok = CloseHandle(static_cast<HANDLE>(handle_));
+    std::unique_ptr<OpenFile> file(open_file(handle_));
     handle_ = nullptr;
+    // A failed close leaves no handle open either, so the handle goes also when the fault seam answers an error.
+    std::error_code fault = file_fault(FileCall::close, file->path);
+    BOOL ok = CloseHandle(file->handle);
+    if (fault) return fault;
     if (!ok) return last_error();
     return {};
 }
