@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/native_file.hpp"
+
 namespace quarn {
 
 class FileLock {
@@ -20,11 +22,7 @@ public:
     void unlock();
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeFile file_;
 };
 
 }  // namespace quarn

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/native_file.hpp"
+
 namespace quarn {
 
 // Renames `from` over `to`, replacing a file there (a folder moves to a free place); the operating system's
@@ -28,11 +30,7 @@ public:
     bool is_open() const;
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeFile file_;
 };
 
 }  // namespace quarn

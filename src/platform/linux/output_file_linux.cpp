@@ -19,18 +19,18 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::is_open() const { return fd_ >= 0; }
+bool OutputFile::is_open() const { return file_.is_open(); }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
-    close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return last_error();
+    (void)close();
+    file_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file_.is_open()) return last_error();
     return {};
 }
 
 std::error_code OutputFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -42,16 +42,10 @@ std::error_code OutputFile::write(std::string_view bytes) {
 }
 
 std::error_code OutputFile::sync() {
-    if (::fsync(fd_) != 0) return last_error();
+    if (::fsync(file_.get()) != 0) return last_error();
     return {};
 }
 
-std::error_code OutputFile::close() {
-    if (fd_ < 0) return {};
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) return last_error();
-    return {};
-}
+std::error_code OutputFile::close() { return file_.close(); }
 
 }  // namespace quarn

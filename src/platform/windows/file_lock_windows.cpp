@@ -18,23 +18,20 @@ std::error_code FileLock::lock(const std::filesystem::path& path) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
+    NativeFile file;
+    file.reset(h);
     OVERLAPPED at{};
     // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
-        std::error_code err = last_error();
-        CloseHandle(h);
-        return err;
-    }
-    handle_ = h;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) return last_error();
+    file_.reset(file.release());
     return {};
 }
 
 void FileLock::unlock() {
-    if (handle_ == nullptr) return;
+    if (!file_.is_open()) return;
     OVERLAPPED at{};
-    UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &at);
-    CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
+    UnlockFileEx(static_cast<HANDLE>(file_.get()), 0, MAXDWORD, MAXDWORD, &at);
+    (void)file_.close();
 }
 
 }  // namespace quarn

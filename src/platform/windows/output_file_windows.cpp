@@ -17,14 +17,14 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::is_open() const { return handle_ != nullptr; }
+bool OutputFile::is_open() const { return file_.is_open(); }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
-    close();
+    (void)close();
     HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
-    handle_ = h;
+    file_.reset(h);
     return {};
 }
 
@@ -32,7 +32,7 @@ std::error_code OutputFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr)) return last_error();
+        if (!WriteFile(static_cast<HANDLE>(file_.get()), bytes.data(), chunk, &written, nullptr)) return last_error();
         if (written == 0) return std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(written);
     }
@@ -40,16 +40,10 @@ std::error_code OutputFile::write(std::string_view bytes) {
 }
 
 std::error_code OutputFile::sync() {
-    if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return last_error();
+    if (!FlushFileBuffers(static_cast<HANDLE>(file_.get()))) return last_error();
     return {};
 }
 
-std::error_code OutputFile::close() {
-    if (handle_ == nullptr) return {};
-    BOOL ok = CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
-    if (!ok) return last_error();
-    return {};
-}
+std::error_code OutputFile::close() { return file_.close(); }
 
 }  // namespace quarn
