@@ -1,7 +1,7 @@
 #pragma once
-// What the window hands to the page, in the order it happens: events, gathered into batches (one script
-// for each batch, and at most one batch out at a time), and steps such as command answers, each run only
-// after every event queued before it has reached the page. Any thread queues; the window's thread sends.
+// What the window hands to the page, in the order it happens: events, gathered into batches (each handed as
+// the argument of one call to the page's one event function, and at most one batch out at a time), and steps
+// such as command answers, each run only after every event queued before it has reached the page. Any thread queues; the window's thread sends.
 // Memory stays bounded: a flood makes its source wait instead of growing the queue.
 
 #include <condition_variable>

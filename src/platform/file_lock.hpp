@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/native_file.hpp"
+
 namespace quarn {
 
 class FileLock {
@@ -24,11 +26,7 @@ public:
 private:
     std::error_code take(const std::filesystem::path& path, bool wait);
 
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeFile file_;
 };
 
 }  // namespace quarn

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/native_file.hpp"
+
 namespace quarn {
 
 // Renames `from` over `to`, replacing a file there (a folder moves to a free place); the operating system's
@@ -28,13 +30,9 @@ public:
     bool is_open() const;
 
 private:
+    NativeFile file_;
     std::filesystem::path path_;  // for the test seam of the file layer
     bool written_ = false;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
 };
 
 }  // namespace quarn

@@ -26,8 +26,11 @@ private:
     std::unique_ptr<Context> context_;
 };
 
-// Lower-case hexadecimal text of a digest's bytes.
+// Lower-case hexadecimal text of a digest's bytes (or of any bytes).
 std::string hex_text(const unsigned char* bytes, std::size_t length);
+inline std::string hex_text(std::string_view bytes) {
+    return hex_text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 std::string sha1_hex(std::string_view bytes);
 // The digest of a file's content, or none when it cannot be read.

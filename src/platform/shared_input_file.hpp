@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/native_file.hpp"
+
 namespace quarn {
 
 struct FileFacts {
@@ -32,11 +34,7 @@ public:
     std::ptrdiff_t read(char* buffer, std::size_t size);
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeFile file_;
 };
 
 }  // namespace quarn

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "platform/sha1.hpp"
 #include "loopback_server.hpp"
 #include "recording_shell.hpp"
@@ -77,6 +80,46 @@ TEST_F(LoopbackDownloads, FetchJsonAnswersAndTexts) {
         auto r = fetch_json(row.url);
         ASSERT_FALSE(r) << row.url;
         EXPECT_EQ(r.error().text, row.text);
+    }
+}
+
+// A document whose body never ends fails as a broken one does, and the read stops near the cap instead of
+// holding what the server sends in memory. The server gives up at four times the cap, so a read without a
+// cap ends too, and fails on the bytes it was sent.
+TEST(FetchJson, ABodyThatNeverEndsIsCutAtTheCap) {
+    struct Row {
+        const char* why;
+        bool declares_length;
+    } rows[] = {{"chunked, no end in sight", false}, {"a declared length far past the cap", true}};
+    for (const auto& row : rows) {
+        LoopbackServer server;
+        auto served = std::make_shared<std::atomic<std::uint64_t>>(0);
+        const std::uint64_t give_up = 4 * static_cast<std::uint64_t>(kMaxDocumentBytes);
+        server.get("/endless.json", [&row, served, give_up](const httplib::Request&, httplib::Response& res) {
+            auto block = std::make_shared<std::string>(64 * 1024, ' ');
+            (*block)[0] = '[';
+            auto provide = [served, block, give_up](std::size_t, httplib::DataSink& sink) {
+                if (served->load() >= give_up) return false;  // the connection drops
+                if (!sink.write(block->data(), block->size())) return false;
+                (*block)[0] = ' ';
+                served->fetch_add(block->size());
+                return true;
+            };
+            if (row.declares_length)
+                res.set_content_provider(give_up * 4, "application/json",
+                                         [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             return provide(offset, sink);
+                                         });
+            else
+                res.set_chunked_content_provider("application/json", provide);
+        });
+        server.start();
+        auto r = fetch_json(server.url("/endless.json"));
+        ASSERT_FALSE(r) << row.why;
+        EXPECT_EQ(r.error().text, "error decoding response body") << row.why;
+        // What the socket buffers held past the cut is all the server got rid of beyond the cap.
+        EXPECT_LT(served->load(), kMaxDocumentBytes + (16u << 20)) << row.why;
+        EXPECT_GE(served->load(), kMaxDocumentBytes - (1u << 20)) << row.why << ": the read stopped before the cap";
     }
 }
 

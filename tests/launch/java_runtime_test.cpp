@@ -262,30 +262,40 @@ TEST(JavaRuntime, NothingIsWrittenThroughALinkAlreadyOnDisk) {
 }
 
 // A target that stays inside as text may still climb out through a link on its way: x/y/z -> .. makes
-// x/y/z/../../outside the data folder's "outside". Such a link is not made, whether the link on its way is the
-// manifest's (made in the same run, in any order) or already on disk, and the run does not count as complete.
+// x/y/z/../../outside the data folder's "outside". Such a link is not made, however its target spells the way
+// (through "." or doubled '/', out of the runtime folder and back in), whether the link on its way is the
+// manifest's (sorting before or after it, spelt with "." or '/' of its own) or already on disk, and the run does
+// not count as complete.
 TEST(JavaRuntime, ALinkWhoseTargetPassesThroughAnotherLinkIsNotMade) {
-    struct Row {
-        const char* why;
-        bool link_on_disk;  // else the manifest makes it
-    } rows[] = {{"through a link of the manifest", false}, {"through a link already on disk", true}};
-    for (const auto& row : rows) {
+    const char* targets[] = {
+        "x/y/z/../../outside",     "./x/y/z/../../outside",    "x//y/./z/../../outside",
+        "x/y/../y/z/../../outside", "../java/x/y/z/../../outside",
+    };
+    enum class Hop { manifest, manifest_spelt_oddly, on_disk };
+    for (Hop hop : {Hop::manifest, Hop::manifest_spelt_oddly, Hop::on_disk}) {
         RuntimeFixture f;
         auto& m = f.mirror;
         m.file(java_program_in_runtime().generic_string(), "java", true);
         fs::create_directories(f.appdata.path() / ".quarn_launcher" / "outside");
-        if (row.link_on_disk) {
+        if (hop == Hop::on_disk) {
             fs::create_directories(f.runtime_file("x/y"));
             fs::create_directory_symlink("..", f.runtime_file("x/y/z"));
         } else {
-            m.entry("x/y/z", {{"type", "link"}, {"target", ".."}});
+            m.entry(hop == Hop::manifest ? "x/y/z" : "x/./y//z", {{"type", "link"}, {"target", ".."}});
         }
-        m.entry("b", {{"type", "link"}, {"target", "x/y/z/../../outside"}});
+        // Each spelling twice: sorting before x/y/z ("b…") and after it ("z…").
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        for (std::size_t i = 0; i < std::size(targets); ++i)
+            for (const char* prefix : {"b", "z"}) links.emplace_back(fmt::format("{}{}", prefix, i), targets[i]);
+        for (const auto& [name, target] : links) m.entry(name, {{"type", "link"}, {"target", target}});
         for (int run = 0; run < 2; ++run) {  // the second run finds the manifest's link on disk
-            ASSERT_TRUE(f.provision().has_value()) << row.why;
-            EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file("b")))) << row.why << ", run " << run;
-            EXPECT_FALSE(java_runtime_ready()) << row.why << ", run " << run;
+            ASSERT_TRUE(f.provision().has_value());
+            for (const auto& [name, target] : links)
+                EXPECT_FALSE(fs::exists(fs::symlink_status(f.runtime_file(name))))
+                    << name << " -> " << target << ", hop " << static_cast<int>(hop) << ", run " << run;
+            EXPECT_FALSE(java_runtime_ready()) << "hop " << static_cast<int>(hop) << ", run " << run;
         }
+        if (hop != Hop::on_disk) EXPECT_EQ(fs::read_symlink(f.runtime_file("x/y/z")), "..");
     }
 }
 

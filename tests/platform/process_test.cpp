@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "platform/process.hpp"
+#include "process_run.hpp"
 #include "temp_dir.hpp"
 
 namespace quarn {
@@ -34,28 +38,7 @@ ProcessLauncher shell(const std::string& script, std::vector<std::string> extra 
     return launcher;
 }
 
-struct Finished {
-    std::string out;
-    std::string err;
-    WaitOutcome exit;
-};
-
-// Reads both pipes on their own threads (one blocked pipe must not stall the other), then waits.
-Finished run(const ProcessLauncher& launcher) {
-    auto started = launcher.start();
-    EXPECT_TRUE(started.process) << started.error;
-    Finished result;
-    if (!started.process) return result;
-    auto out = started.process->take_stdout();
-    auto err = started.process->take_stderr();
-    std::thread err_reader([&] {
-        if (err) result.err = read_to_end(*err);
-    });
-    if (out) result.out = read_to_end(*out);
-    err_reader.join();
-    result.exit = started.process->wait();
-    return result;
-}
+using test::run;
 
 // Every behaviour holds for both ways of starting a child: tied to the launcher (fork and exec) or not
 // (posix_spawn).
@@ -136,18 +119,99 @@ TEST_P(Process, RunsInTheWorkingFolderWithTheInheritedEnvironment) {
     EXPECT_EQ(done.out, fs::canonical(dir.path()).string() + "\ninherited value");
 }
 
-TEST_P(Process, RelativeProgramIsTakenFromTheLaunchersFolderNotTheWorkingFolder) {
+// A relative program, or one found through a relative or empty folder of PATH, is the launcher's, whether the
+// child has a working folder or not: the game (with one) and the Forge installer (without) run the same java.
+TEST_P(Process, RelativeProgramsAndSearchFoldersAreTakenFromTheLaunchersFolder) {
     test::TempDir here, elsewhere;
-    test::write_file(here / "tool.sh", "#!/bin/sh\necho from-here\n");
-    fs::permissions(here / "tool.sh", fs::perms::owner_all);
+    for (const auto& dir : {here.path(), elsewhere.path()}) {
+        const std::string said = dir == here.path() ? "from-here" : "from-elsewhere";
+        for (const auto& tool : {dir / "tool.sh", dir / "bin" / "tool.sh"}) {
+            test::write_file(tool, "#!/bin/sh\necho " + said + "\n");
+            fs::permissions(tool, fs::perms::owner_all);
+        }
+    }
+    struct Row {
+        const char* why;
+        const char* program;
+        const char* path;  // PATH for the run
+    } rows[] = {
+        {"a relative program with a folder part", "./tool.sh", "/usr/bin:/bin"},
+        {"a relative folder of PATH", "tool.sh", "bin"},
+        {"an empty folder of PATH", "tool.sh", "/nonexistent:"},
+        {"a \".\" folder of PATH", "tool.sh", "."},
+    };
     auto previous = fs::current_path();
     fs::current_path(here.path());
-    auto launcher = tie({});
-    launcher.program = "./tool.sh";
-    launcher.working_dir = elsewhere.path();
-    auto done = run(launcher);
+    for (const auto& row : rows) {
+        test::ScopedEnv path("PATH", row.path);
+        for (bool with_folder : {true, false}) {
+            auto launcher = tie({});
+            launcher.program = row.program;
+            if (with_folder) launcher.working_dir = elsewhere.path();
+            EXPECT_EQ(run(launcher).out, "from-here\n") << row.why << (with_folder ? ", with" : ", without")
+                                                          << " a working folder";
+        }
+    }
     fs::current_path(previous);
-    EXPECT_EQ(done.out, "from-here\n");
+}
+
+// The kernel's action of one signal, read and set past the C library (which keeps 32 and 33 to itself).
+struct KernelAction {
+    std::uintptr_t handler = 0;
+    unsigned long flags = 0;
+    std::uintptr_t restorer = 0;
+    std::uint64_t mask = 0;
+};
+
+// Sets the launcher up as a desktop may start it: some signals ignored (the C library's own two included, as
+// its posix_spawn leaves them) and some blocked in the starting thread. Undone at the end of the scope.
+class UnusualSignals {
+public:
+    UnusualSignals() {
+        for (int sig : kIgnored) {
+            KernelAction ignore;
+            ignore.handler = reinterpret_cast<std::uintptr_t>(SIG_IGN);
+            ::syscall(SYS_rt_sigaction, sig, &ignore, &saved_[sig], sizeof(std::uint64_t));
+        }
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR2);
+        sigaddset(&blocked, SIGRTMIN + 6);
+        pthread_sigmask(SIG_BLOCK, &blocked, &old_mask_);
+    }
+    ~UnusualSignals() {
+        pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+        for (int sig : kIgnored) ::syscall(SYS_rt_sigaction, sig, &saved_[sig], nullptr, sizeof(std::uint64_t));
+    }
+    UnusualSignals(const UnusualSignals&) = delete;
+    UnusualSignals& operator=(const UnusualSignals&) = delete;
+
+private:
+    static constexpr int kIgnored[] = {SIGUSR1, SIGHUP, 32, 33, 40};
+    KernelAction saved_[65];
+    sigset_t old_mask_;
+};
+
+// A line of /proc/self/status as the child saw it.
+std::string status_field(const std::string& status, const std::string& name) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(name + ":")) return line.substr(name.size() + 1);
+    return "(missing)";
+}
+
+// Whatever the launcher ignores or blocks, the child starts with every signal at its default and none blocked.
+TEST_P(Process, ChildStartsWithEverySignalAtItsDefaultAndNoneBlocked) {
+    std::string status;
+    {
+        UnusualSignals unusual;
+        auto launcher = tie({});
+        launcher.program = "/bin/cat";
+        launcher.args = {"/proc/self/status"};
+        status = run(launcher).out;
+    }
+    EXPECT_EQ(status_field(status, "SigIgn"), "\t0000000000000000");
+    EXPECT_EQ(status_field(status, "SigBlk"), "\t0000000000000000");
 }
 
 TEST_P(Process, RunsInItsOwnSession) {

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -155,8 +156,12 @@ void serve_config(GameMirror& mirror, const std::string& launcher_version, const
 pid_t start_auth_server(const std::string& user, int* port) {
     int out[2];
     if (pipe(out) != 0) return -1;
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // Ends with the stack however the stack ends (kill -9 included); a stack gone before the tie was made
+        // is not waited for.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         // Node makes the pipes it inherits non-blocking; keep it off ours.
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/sha1.hpp"
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 
@@ -28,17 +29,11 @@ const std::string& installer_class() {
     return bytes;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
-    return out;
-}
-
 }  // namespace
 
 std::string fake_forge_installer_jar(const FakeInstaller& installer) {
     const std::string properties = fmt::format("game={}\nforge={}\nexit={}\nstderrHex={}\n", installer.game_version,
-                                               installer.forge_version, installer.exit_code, hex(installer.stderr_bytes));
+                                               installer.forge_version, installer.exit_code, hex_text(installer.stderr_bytes));
     TempDir dir;
     return read_file(make_zip(dir / "installer.jar",
                               {

@@ -1,9 +1,10 @@
 #include "ipc_client.hpp"
 
+#include "piped_child.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,22 +34,11 @@ IpcClient::IpcClient(std::map<std::string, std::optional<std::string>> env, std:
     for (auto& s : flat) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    int to_child[2], from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
     if (command.empty()) command.push_back(QUARN_IPC_PATH);
-    std::vector<char*> argv;
-    for (auto& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, command[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) throw std::runtime_error("spawn");
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in_fd_ = to_child[1];
-    out_fd_ = from_child[0];
+    const PipedChild child = start_piped(std::move(command), envp.data());
+    pid_ = child.pid;
+    in_fd_ = child.in_fd;
+    out_fd_ = child.out_fd;
     signal(SIGPIPE, SIG_IGN);
 }
 

@@ -94,12 +94,14 @@ export async function startWebDriver(env) {
   return { driver, url };
 }
 
-// Opens a session whose browser is `binary --automation`; answers the page's actions in it.
+// Opens a session whose browser is `binary --automation`; answers the page's actions in it, and the
+// capabilities the browser reported (its name and version among them).
 export async function openSession(driverUrl, binary, timeouts = { script: 20000, pageLoad: 10000 }) {
   const created = await webDriverRequest(driverUrl, "POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
   });
   const page = pageActions(driverUrl, created.sessionId);
+  page.capabilities = created.capabilities;
   await page.inSession("POST", "/timeouts", timeouts);
   return page;
 }

@@ -142,6 +142,9 @@ describe("the page and its bridge", () => {
       document.body.appendChild(shown);
     }`);
     assert.equal(await inSession("GET", `/element/${await page.elementId("#quarn-test-version")}/text`), "0.2.0");
+    // The automation session names the program with the same version (WebKit leaves out a trailing ".0").
+    assert.equal(page.capabilities.browserName, kTitle);
+    assert.equal(page.capabilities.browserVersion, "0.2.0".replace(/(\.0)+$/, ""));
   });
 
   test("the bridge exposes the window label and the configuration address", async () => {

@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/sha1.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace {
@@ -20,16 +21,6 @@ namespace {
 void put(DWORD which, const std::string& bytes) {
     DWORD written = 0;
     WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 std::wstring env(const wchar_t* name) {
@@ -54,7 +45,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"args") {
-        for (int i = 2; i < argc; ++i) put(STD_OUTPUT_HANDLE, hex(narrow_lossy(argv[i])) + "\n");
+        for (int i = 2; i < argc; ++i) put(STD_OUTPUT_HANDLE, quarn::hex_text(narrow_lossy(argv[i])) + "\n");
         return 0;
     }
     if (mode == L"streams" && argc > 2) {

@@ -1,12 +1,5 @@
 // The Windows backend end to end: quarn-ipc.exe under wine against the loopback stack of fake servers, with
 // the data folder under an %APPDATA% whose user name is Cyrillic. Built for Linux (it drives wine).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +8,7 @@
 #include <string>
 
 #include "ipc_client.hpp"
+#include "piped_child.hpp"
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 
@@ -30,44 +24,6 @@ std::string windows_path(const fs::path& path) {
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
 }
-
-// quarn-test-stack as a child: its settings line, and serving until its standard input closes.
-class Stack {
-public:
-    explicit Stack(const std::string& windows_java) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        std::string program = QUARN_TEST_STACK, flag = "--windows-java", java = windows_java, assets = "--assets",
-                    count = "12";
-        char* argv[] = {program.data(), flag.data(), java.data(), assets.data(), count.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv, environ) != 0) throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(in[0]);
-        ::close(out[1]);
-        in_fd_ = in[1];
-        std::string line;
-        char c;
-        pollfd pfd{out[0], POLLIN, 0};
-        while (::poll(&pfd, 1, 60000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        info = json::parse(line);
-    }
-    ~Stack() {
-        ::close(in_fd_);
-        int status;
-        waitpid(pid_, &status, 0);
-    }
-
-    json info;
-
-private:
-    pid_t pid_ = -1;
-    int in_fd_ = -1;
-};
 
 // quarn-ipc.exe under wine in this test's prefix, with Russian system messages.
 std::map<std::string, std::optional<std::string>> wine_env() {
@@ -92,7 +48,7 @@ struct WineWorld {
     test::TempDir root;
     fs::path appdata = root / "users" / "Пётр" / "AppData" / "Roaming";
     fs::path data = appdata / ".quarn_launcher";
-    Stack stack{QUARN_FAKE_JAVA_EXE};
+    test::TestStack stack{QUARN_TEST_STACK, {"--windows-java", QUARN_FAKE_JAVA_EXE, "--assets", "12"}};
 
     WineWorld() { fs::create_directories(appdata); }
 

@@ -6,6 +6,7 @@
 
 #include "commands/backups.hpp"
 #include "commands/instances.hpp"
+#include "commands/launch_command.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "windows_test_support.hpp"
@@ -60,8 +61,10 @@ TEST(PathRulesWindows, ShortNamesOfOtherEntriesAreRefused) {
     test::ScopedEnvW appdata(L"APPDATA", root.path().c_str());
     const auto data = root.path() / L".quarn_launcher";
     const auto game = data / L"instances" / L"quarn-valley" / L"minecraft";
+    // The last: quarn-valley's backup is current, which its launch would end.
     const auto kept = {game / L"resourcepacks-old" / L"pack.txt", data / L"backups" / L"quarn-valley" / L"options.txt",
-                       data / L"backups" / L"gone-from-instances" / L"options.txt"};
+                       data / L"backups" / L"gone-from-instances" / L"options.txt",
+                       data / L"backups-current" / L"quarn-valley"};
     for (const auto& file : kept) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << "kept";
@@ -77,6 +80,10 @@ TEST(PathRulesWindows, ShortNamesOfOtherEntriesAreRefused) {
     EXPECT_EQ(refusal(backup_instance(valley)), "invalid instance id: " + valley);
     EXPECT_EQ(refusal(restore_backup(backup)), "invalid instance id: " + backup);
     EXPECT_EQ(refusal(backup_selected("quarn-valley", {item})), "invalid item name: " + item);
+    LaunchParams launch;
+    launch.instance_id = valley;
+    // Refused before anything is read, so no shell is needed.
+    EXPECT_EQ(refusal(launch_minecraft(nullptr, launch)), "Instance not installed");
     for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     for (const char* id : {"quarn-valley", "QUARN-VALLEY", "fresh-pack"}) EXPECT_TRUE(check_instance_id(id)) << id;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/environment.hpp"
+#include "platform/sha1.hpp"
+#include "process_run.hpp"
 #include "windows_test_support.hpp"
 
 namespace quarn {
@@ -22,38 +24,7 @@ ProcessLauncher child(std::vector<std::string> args) {
     return launcher;
 }
 
-struct Finished {
-    std::string out;
-    std::string err;
-    WaitOutcome exit;
-};
-
-// Both pipes are read at once: a child that fills one while the launcher waits on the other would stall.
-Finished run(const ProcessLauncher& launcher) {
-    auto started = launcher.start();
-    EXPECT_TRUE(started.process) << started.error;
-    Finished result;
-    if (!started.process) return result;
-    auto out = started.process->take_stdout();
-    auto err = started.process->take_stderr();
-    std::thread err_reader([&] {
-        if (err) result.err = read_to_end(*err);
-    });
-    if (out) result.out = read_to_end(*out);
-    err_reader.join();
-    result.exit = started.process->wait();
-    return result;
-}
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using test::run;
 
 // Each argument must reach the child's C runtime as exactly one argument, unchanged.
 TEST(ProcessWindows, ArgumentsSurviveTheCommandLine) {
@@ -66,7 +37,7 @@ TEST(ProcessWindows, ArgumentsSurviveTheCommandLine) {
     argv.insert(argv.end(), args.begin(), args.end());
     auto done = run(child(argv));
     std::string expected;
-    for (const auto& a : args) expected += hex(a) + "\n";
+    for (const auto& a : args) expected += hex_text(a) + "\n";
     EXPECT_EQ(done.out, expected);
     EXPECT_EQ(done.exit.exit_code, 0);
 }

@@ -38,11 +38,24 @@ std::string size_mismatch_text(const std::string& url, std::uint64_t expected, s
 Result<json> fetch_json(const std::string& url) {
     HttpRequest request;
     request.url = url;
-    auto response = build_http_client().send(request);
-    if (!response) return std::move(response).error();
-    if (!is_success_status(response->head.status)) return make_error(http_status_error(response->head.status, url));
+    std::string body;
+    bool too_long = false;
+    auto head = build_http_client().stream(
+        request, [](const HttpResponseHead& h) { return is_success_status(h.status); },
+        [&](std::string_view piece) {
+            // A body that never ends is cut here rather than read until memory runs out.
+            if (piece.size() > kMaxDocumentBytes - body.size()) {
+                too_long = true;
+                return false;
+            }
+            body.append(piece);
+            return true;
+        });
+    if (too_long) return make_error(kBodyReadError);
+    if (!head) return std::move(head).error();
+    if (!is_success_status(head->status)) return make_error(http_status_error(head->status, url));
     // The strict reader, with its nesting limit: a deeper document is undecodable like any other.
-    auto value = parse_json_text(response->body);
+    auto value = parse_json_text(body);
     if (!value) return make_error(kBodyReadError);
     return value;
 }

@@ -6,6 +6,7 @@
 // is hashed while written, and is renamed into place after every check has passed. A failed or cut transfer
 // leaves nothing at the final path.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,13 @@ struct FileCheck {
     std::optional<std::uint64_t> size;  // a cached file of another size is fetched again; a download must match
 };
 
+// The most a fetched document may hold. The largest real ones (an asset index, the version manifest, a runtime
+// manifest) stay under 1 MB; a body past this is taken as broken.
+inline constexpr std::size_t kMaxDocumentBytes = 64u << 20;
+
 // GET url and parse the body as JSON (keys in byte order). Fails with the HTTP client's text, "HTTP {status
-// reason} {url}", or "error decoding response body" for a body that cannot be read or is not JSON (nesting
-// deeper than the JSON reader's limit included).
+// reason} {url}", or "error decoding response body" for a body that cannot be read, is not JSON (nesting
+// deeper than the JSON reader's limit included) or runs past kMaxDocumentBytes (read no further).
 Result<json> fetch_json(const std::string& url);
 
 // Whether the cache holds the file: anything at the path, except a regular file whose size differs from the

@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/install/forge_installer.hpp"
-#include "launcher/install/game_platform.hpp"
+#include "launcher/install/install_services.hpp"
 #include "launcher/install/installed_game.hpp"
-#include "launcher/install/natives.hpp"
 #include "launcher/progress/progress_tracker.hpp"
 #include "lib/result.hpp"
 
@@ -33,17 +31,6 @@ struct InstallRequest {
     std::string java_path;     // the Java program that runs the Forge installer
     ProgressTrackerPtr tracker;  // the launch's tracker; must not be null
 };
-
-// What the pipeline needs of the system: the process that runs the Forge installer, the zip extraction of the
-// natives, and the platform's values.
-struct InstallServices {
-    InstallerRunner run_installer;
-    ZipExtractor extract_zip;
-    const GamePlatform* platform = nullptr;
-};
-
-// The real ones of this build.
-InstallServices default_install_services();
 
 // Blocking; called once per launch from the launch task.
 Result<InstalledGame> install_game_version(const InstallRequest& request);

@@ -1,6 +1,7 @@
+#include "launcher/install/install_services.hpp"
+
 #include <thread>
 
-#include "launcher/install/install_pipeline.hpp"
 #include "lib/zip_extract.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"

@@ -33,6 +33,16 @@ const json* object_member(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// The entry's place below the runtime folder, one component per folder: without the empty components that a
+// doubled or trailing '/' leaves and without ".", so every spelling of a place compares equal. (An entry path
+// with ".." is refused before this.)
+fs::path entry_place(const std::string& entry_path) {
+    fs::path place;
+    for (const auto& part : fs::path(entry_path))
+        if (!part.empty() && part != ".") place /= part;
+    return place;
+}
+
 // The file job of one manifest entry, or none when the entry is skipped by rule: a folder, no usable raw
 // download address, or a path that is absolute or climbs out of the runtime folder.
 std::optional<RuntimeFile> runtime_file_for(const std::string& entry_path, const json& entry) {
@@ -49,7 +59,7 @@ std::optional<RuntimeFile> runtime_file_for(const std::string& entry_path, const
 
     RuntimeFile file;
     file.url = url->get<std::string>();
-    file.target = std::move(target);
+    file.target = java_dir() / entry_place(entry_path);
     if (auto sha1 = object_member(*raw, "sha1"); sha1 && sha1->is_string()) file.sha1 = sha1->get<std::string>();
     if (auto size = object_member(*raw, "size"); size && size->is_number_unsigned())
         file.size = size->get<std::uint64_t>();
@@ -69,11 +79,9 @@ std::optional<RuntimeLink> runtime_link_for(const std::string& entry_path, const
     if (link.target.empty() || link.target.has_root_path() || !is_inside_folder(link.path, java_dir()))
         return std::nullopt;
     if (!is_inside_folder((link.path.parent_path() / link.target).lexically_normal(), java_dir())) return std::nullopt;
+    link.path = java_dir() / entry_place(entry_path);
     return link;
 }
-
-// The entry's place below the runtime folder with its "." and ".." resolved as text.
-fs::path entry_place(const std::string& entry_path) { return fs::path(entry_path).lexically_normal(); }
 
 // Whether a folder on the way to the entry is a link the manifest makes: writing through it would land
 // where that link points, which its own check never saw (a chain of them climbs out of the runtime).
@@ -87,15 +95,26 @@ bool below_a_manifest_link(const std::string& entry_path, const std::set<fs::pat
 }
 
 // The places below the runtime folder that a link's target passes on its way (each component but the last),
-// with its "." and ".." taken as text from the link's folder.
-std::vector<fs::path> places_on_the_way(const RuntimeLink& link) {
+// taken from the link's folder one component at a time, so each is seen before a ".." after it steps back
+// (x/y/z/.. passes x/y/z, where a link may stand). None when the way climbs above the runtime folder.
+std::optional<std::vector<fs::path>> places_on_the_way(const RuntimeLink& link) {
+    std::vector<fs::path> way;  // the folders from the runtime folder down to where the walk stands
+    for (const auto& part : link.path.parent_path().lexically_relative(java_dir()))
+        if (!part.empty() && part != ".") way.push_back(part);
     const std::vector<fs::path> parts(link.target.begin(), link.target.end());
-    fs::path place = link.path.parent_path().lexically_relative(java_dir());
     std::vector<fs::path> out;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i].empty() || parts[i] == ".") continue;
-        place = (place / parts[i]).lexically_normal();
-        if (parts[i] != "..") out.push_back(place);
+        if (parts[i] == "..") {
+            // Above the runtime folder nothing is ours to vouch for, whatever the walk comes back to.
+            if (way.empty()) return std::nullopt;
+            way.pop_back();
+            continue;
+        }
+        way.push_back(parts[i]);
+        fs::path place;
+        for (const auto& folder : way) place /= folder;
+        out.push_back(std::move(place));
     }
     return out;
 }
@@ -107,9 +126,12 @@ std::optional<std::function<bool()>> runtime_job_for(const std::string& entry_pa
     if (below_a_manifest_link(entry_path, link_places)) return std::nullopt;
     if (auto link = runtime_link_for(entry_path, entry)) {
         // Through a link the manifest makes, the target resolves where its text was never checked (x/y/z -> ..
-        // turns x/y/z/../../outside into a way out): it is not made, and the runtime stays unfinished.
+        // turns x/y/z/../../outside into a way out), whether that link comes before or after this one; so does
+        // a way that leaves the runtime folder and comes back (../java/x/y/z/...). Neither is made, and the
+        // runtime stays unfinished.
         auto way = places_on_the_way(*link);
-        bool through_a_link = std::any_of(way.begin(), way.end(), [&](const fs::path& p) { return link_places.count(p); });
+        bool through_a_link =
+            !way || std::any_of(way->begin(), way->end(), [&](const fs::path& p) { return link_places.count(p); });
         return [link = std::move(*link), through_a_link] { return !through_a_link && make_runtime_link(link); };
     }
     if (auto file = runtime_file_for(entry_path, entry))
@@ -147,7 +169,9 @@ bool passes_through_link(const fs::path& path) {
 
 bool make_runtime_link(const RuntimeLink& link) {
     if (passes_through_link(link.path)) return false;
-    for (const auto& place : places_on_the_way(link))
+    auto way = places_on_the_way(link);
+    if (!way) return false;
+    for (const auto& place : *way)
         if (own_entry_status(java_dir() / place).type == fs::file_type::symlink) return false;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(link.path, ec)) && fs::read_symlink(link.path, ec) == link.target && !ec)

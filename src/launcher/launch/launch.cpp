@@ -43,7 +43,7 @@ Result<GameAccount> check_sign_in(const LaunchParams& params) {
 
 Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& params) {
     // A refused id names no instance: nothing is looked up for it.
-    if (!is_plain_name(params.instance_id)) return make_error(kInstanceNotInstalled);
+    if (!check_instance_id(params.instance_id)) return make_error(kInstanceNotInstalled);
     auto instance = instance_dir(params.instance_id);
     // An extraction that did not complete installed nothing.
     if (!path_exists(instance) || instance_unfinished(params.instance_id)) return make_error(kInstanceNotInstalled);

@@ -16,24 +16,20 @@ std::error_code FileLock::try_lock(const std::filesystem::path& path) { return t
 
 std::error_code FileLock::take(const std::filesystem::path& path, bool wait) {
     unlock();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return {errno, std::generic_category()};
+    NativeFile file;
+    file.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!file.is_open()) return {errno, std::generic_category()};
     // flock belongs to this open file, so a second FileLock in the same process waits too.
-    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(file.get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         std::error_code err(errno, std::generic_category());
-        ::close(fd);
         if (err == std::errc::operation_would_block) return std::make_error_code(std::errc::resource_unavailable_try_again);
         return err;
     }
-    fd_ = fd;
+    file_.reset(file.release());
     return {};
 }
 
-void FileLock::unlock() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // releases the lock
-    fd_ = -1;
-}
+void FileLock::unlock() { (void)file_.close(); }  // closing releases the lock
 
 }  // namespace quarn

@@ -22,17 +22,17 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::is_open() const { return fd_ >= 0; }
+bool OutputFile::is_open() const { return file_.is_open(); }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
-    close();
+    (void)close();
     path_ = path;
     written_ = false;
     if (auto err = file_fault(FileCall::create_file, path)) return err;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return last_error();
+    file_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file_.is_open()) return last_error();
     // Tells remove_unused_file that the file is being written; advisory, so nothing else is kept out.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
+    ::flock(file_.get(), LOCK_EX | LOCK_NB);
     return {};
 }
 
@@ -43,7 +43,7 @@ std::error_code OutputFile::write(std::string_view bytes) {
         written_ = true;
     }
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -56,17 +56,16 @@ std::error_code OutputFile::write(std::string_view bytes) {
 
 std::error_code OutputFile::sync() {
     if (auto err = file_fault(FileCall::sync, path_)) return err;
-    if (::fsync(fd_) != 0) return last_error();
+    if (::fsync(file_.get()) != 0) return last_error();
     return {};
 }
 
 std::error_code OutputFile::close() {
-    if (fd_ < 0) return {};
-    if (auto err = file_fault(FileCall::close, path_)) return err;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) return last_error();
-    return {};
+    if (!file_.is_open()) return {};
+    // A failed close leaves no descriptor open either, so it goes also when the fault seam answers an error.
+    std::error_code fault = file_fault(FileCall::close, path_);
+    std::error_code closed = file_.close();
+    return fault ? fault : closed;
 }
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -105,9 +107,13 @@ struct FdPair {
 
 // Where the child looks for the program: the name itself when it has a '/', else each folder of PATH in turn
 // (the system's default path without one), worked out before the fork so the child only makes system calls.
+// A relative or empty folder of PATH is the launcher's folder, made absolute here: the child enters its working
+// folder before exec, and a child with one and a child without would otherwise find different programs.
 std::vector<std::string> program_candidates(const std::filesystem::path& program) {
     const std::string name = program.string();
     if (name.find('/') != std::string::npos) return {name};
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
     std::string search;
     if (const char* path = ::getenv("PATH")) {
         search = path;
@@ -121,7 +127,9 @@ std::vector<std::string> program_candidates(const std::filesystem::path& program
     while (true) {
         const auto colon = search.find(':', from);
         std::string folder = search.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-        candidates.push_back(folder.empty() ? name : folder + "/" + name);  // an empty entry is the current folder
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder
+        if (folder.front() == '/') candidates.push_back(folder + "/" + name);
+        else if (!ec) candidates.push_back(here + "/" + folder + "/" + name);  // else no folder to take it from
         if (colon == std::string::npos) return candidates;
         from = colon + 1;
     }
@@ -155,6 +163,27 @@ struct CandidateSearch {
     }
     int failure() const { return denied && (last == ENOENT || last == ENOTDIR) ? EACCES : last; }
 };
+
+// The kernel's own signal set and action (rt_sigaction, rt_sigprocmask): 64 signals, and an action of a
+// handler, its flags, a restorer and a mask. Zero in every field is the default action.
+using KernelSignalSet = std::uint64_t;
+constexpr int kKernelSignals = 64;
+struct KernelSignalAction {
+    std::uintptr_t handler = 0;
+    unsigned long flags = 0;
+    std::uintptr_t restorer = 0;
+    KernelSignalSet mask = 0;
+};
+
+// Every signal, the C library's own included: its sigfillset leaves out 32 and 33, and its posix_spawn then
+// starts the child with those two ignored.
+sigset_t every_signal() {
+    sigset_t all;
+    sigfillset(&all);
+    constexpr std::size_t bits = 8 * sizeof(all.__val[0]);
+    for (int sig = 1; sig <= kKernelSignals; ++sig) all.__val[(sig - 1) / bits] |= 1UL << ((sig - 1) % bits);
+    return all;
+}
 
 // What the child gets between its start and exec, in this order, whichever way it is started: both ways apply
 // this one list, so neither can drop a step the other keeps.
@@ -194,12 +223,14 @@ std::vector<SetupStep> child_setup(const ProcessLauncher& settings, int out_writ
 int apply_in_child(const SetupStep& step, int report) {
     switch (step.kind) {
         case SetupStep::default_signals: {
-            struct sigaction default_action {};
-            default_action.sa_handler = SIG_DFL;
-            for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
-            sigset_t empty_mask;
-            sigemptyset(&empty_mask);
-            return ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr) == 0 ? 0 : errno;
+            // Straight to the kernel: the C library's sigaction refuses the signals it keeps for itself (32
+            // and 33), and a launcher started with those ignored would hand that on through exec. An all-zero
+            // kernel action is SIG_DFL with no flags and an empty mask.
+            const KernelSignalAction default_action{};
+            for (int sig = 1; sig <= kKernelSignals; ++sig)
+                ::syscall(SYS_rt_sigaction, sig, &default_action, nullptr, sizeof(KernelSignalSet));
+            const KernelSignalSet empty_mask = 0;
+            return ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &empty_mask, nullptr, sizeof empty_mask) == 0 ? 0 : errno;
         }
         case SetupStep::own_session:
             return ::setsid() < 0 ? errno : 0;
@@ -224,8 +255,7 @@ int add_to_spawn(const SetupStep& step, posix_spawn_file_actions_t& actions, pos
                  short& flags) {
     switch (step.kind) {
         case SetupStep::default_signals: {
-            sigset_t all, none;
-            sigfillset(&all);
+            sigset_t all = every_signal(), none;
             sigemptyset(&none);
             flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
             if (int e = posix_spawnattr_setsigdefault(&attributes, &all)) return e;

@@ -9,19 +9,17 @@
 
 namespace quarn {
 
-SharedInputFile::~SharedInputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SharedInputFile::~SharedInputFile() = default;
 
 bool SharedInputFile::open(const std::filesystem::path& path) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd_ >= 0;
+    (void)file_.close();  // before the open, so errno is the open's
+    file_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file_.is_open();
 }
 
 std::optional<FileFacts> SharedInputFile::facts() const {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (!file_.is_open() || ::fstat(file_.get(), &st) != 0) return std::nullopt;
     auto since_epoch = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
     std::chrono::sys_time<std::chrono::nanoseconds> written(since_epoch);
     return FileFacts{static_cast<std::uint64_t>(st.st_size),
@@ -30,13 +28,13 @@ std::optional<FileFacts> SharedInputFile::facts() const {
 }
 
 bool SharedInputFile::seek(std::uint64_t offset) {
-    return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+    return file_.is_open() && ::lseek(file_.get(), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 
 std::ptrdiff_t SharedInputFile::read(char* buffer, std::size_t size) {
-    if (fd_ < 0) return -1;
+    if (!file_.is_open()) return -1;
     for (;;) {
-        auto n = ::read(fd_, buffer, size);
+        auto n = ::read(file_.get(), buffer, size);
         if (n < 0 && errno == EINTR) continue;
         return n;
     }

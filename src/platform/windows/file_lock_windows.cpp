@@ -22,25 +22,25 @@ std::error_code FileLock::take(const std::filesystem::path& path, bool wait) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
+    NativeFile file;
+    file.reset(h);
     OVERLAPPED at{};
     // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
     DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
     if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) {
         std::error_code err = last_error();
-        CloseHandle(h);
         if (err.value() == ERROR_LOCK_VIOLATION) return std::make_error_code(std::errc::resource_unavailable_try_again);
         return err;
     }
-    handle_ = h;
+    file_.reset(file.release());
     return {};
 }
 
 void FileLock::unlock() {
-    if (handle_ == nullptr) return;
+    if (!file_.is_open()) return;
     OVERLAPPED at{};
-    UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &at);
-    CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
+    UnlockFileEx(static_cast<HANDLE>(file_.get()), 0, MAXDWORD, MAXDWORD, &at);
+    (void)file_.close();
 }
 
 }  // namespace quarn

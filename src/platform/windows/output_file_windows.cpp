@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <memory>
-
 #include "platform/file_faults.hpp"
 #include "platform/output_file.hpp"
 #include "platform/windows/long_path.hpp"
@@ -12,15 +10,6 @@ namespace quarn {
 namespace {
 
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
-
-// What `handle_` points to while a file is open: the system's handle, and what the fault seam is told.
-struct OpenFile {
-    HANDLE handle;
-    std::filesystem::path path;
-    bool written = false;  // since it was opened
-};
-
-OpenFile* open_file(void* handle) { return static_cast<OpenFile*>(handle); }
 
 // What a write or a sync of a file that is not open answers, as the system would for a closed handle.
 std::error_code not_open() { return {ERROR_INVALID_HANDLE, std::system_category()}; }
@@ -39,10 +28,12 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::is_open() const { return handle_ != nullptr; }
+bool OutputFile::is_open() const { return file_.is_open(); }
 
 std::error_code OutputFile::create(const std::filesystem::path& path) {
-    close();
+    (void)close();
+    path_ = path;
+    written_ = false;
     const std::wstring wide = win::long_path(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     auto err = win::past_read_only(path, false, [&]() -> std::error_code {
@@ -53,21 +44,20 @@ std::error_code OutputFile::create(const std::filesystem::path& path) {
         return {};
     });
     if (err) return err;
-    handle_ = new OpenFile{h, path};
+    file_.reset(h);
     return {};
 }
 
 std::error_code OutputFile::write(std::string_view bytes) {
-    if (handle_ == nullptr) return not_open();
-    OpenFile& file = *open_file(handle_);
-    if (!file.written && !bytes.empty()) {
-        file.written = true;
-        if (auto err = file_fault(FileCall::write, file.path)) return err;
+    if (!file_.is_open()) return not_open();
+    if (!written_ && !bytes.empty()) {
+        written_ = true;
+        if (auto err = file_fault(FileCall::write, path_)) return err;
     }
     while (!bytes.empty()) {
         DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(file.handle, bytes.data(), chunk, &written, nullptr)) return last_error();
+        if (!WriteFile(static_cast<HANDLE>(file_.get()), bytes.data(), chunk, &written, nullptr)) return last_error();
         if (written == 0) return std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(written);
     }
@@ -75,23 +65,18 @@ std::error_code OutputFile::write(std::string_view bytes) {
 }
 
 std::error_code OutputFile::sync() {
-    if (handle_ == nullptr) return not_open();
-    OpenFile& file = *open_file(handle_);
-    if (auto err = file_fault(FileCall::sync, file.path)) return err;
-    if (!FlushFileBuffers(file.handle)) return last_error();
+    if (!file_.is_open()) return not_open();
+    if (auto err = file_fault(FileCall::sync, path_)) return err;
+    if (!FlushFileBuffers(static_cast<HANDLE>(file_.get()))) return last_error();
     return {};
 }
 
 std::error_code OutputFile::close() {
-    if (handle_ == nullptr) return {};
-    std::unique_ptr<OpenFile> file(open_file(handle_));
-    handle_ = nullptr;
+    if (!file_.is_open()) return {};
     // A failed close leaves no handle open either, so the handle goes also when the fault seam answers an error.
-    std::error_code fault = file_fault(FileCall::close, file->path);
-    BOOL ok = CloseHandle(file->handle);
-    if (fault) return fault;
-    if (!ok) return last_error();
-    return {};
+    std::error_code fault = file_fault(FileCall::close, path_);
+    std::error_code closed = file_.close();
+    return fault ? fault : closed;
 }
 
 }  // namespace quarn

@@ -34,13 +34,10 @@ int errno_of(DWORD error) {
 
 }  // namespace
 
-SharedInputFile::~SharedInputFile() {
-    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
-}
+SharedInputFile::~SharedInputFile() = default;
 
 bool SharedInputFile::open(const std::filesystem::path& path) {
-    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
+    (void)file_.close();
     HANDLE h = CreateFileW(win::long_path(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -48,13 +45,13 @@ bool SharedInputFile::open(const std::filesystem::path& path) {
         errno = errno_of(GetLastError());
         return false;
     }
-    handle_ = h;
+    file_.reset(h);
     return true;
 }
 
 std::optional<FileFacts> SharedInputFile::facts() const {
     BY_HANDLE_FILE_INFORMATION info;
-    if (handle_ == nullptr || !GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) return std::nullopt;
+    if (!file_.is_open() || !GetFileInformationByHandle(static_cast<HANDLE>(file_.get()), &info)) return std::nullopt;
     std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return FileFacts{size, file_time(info.ftLastWriteTime)};
 }
@@ -62,13 +59,13 @@ std::optional<FileFacts> SharedInputFile::facts() const {
 bool SharedInputFile::seek(std::uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    return handle_ != nullptr && SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN);
+    return file_.is_open() && SetFilePointerEx(static_cast<HANDLE>(file_.get()), to, nullptr, FILE_BEGIN);
 }
 
 std::ptrdiff_t SharedInputFile::read(char* buffer, std::size_t size) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (handle_ == nullptr || !ReadFile(static_cast<HANDLE>(handle_), buffer, chunk, &got, nullptr)) return -1;
+    if (!file_.is_open() || !ReadFile(static_cast<HANDLE>(file_.get()), buffer, chunk, &got, nullptr)) return -1;
     return static_cast<std::ptrdiff_t>(got);
 }
 

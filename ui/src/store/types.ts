@@ -5,13 +5,12 @@ import type { PackAction, PacksSlice } from '../features/packs/packsSlice';
 
 export type PackStatus = 'not_installed' | 'downloading' | 'installed' | 'running' | 'error';
 
-// A progress the page makes itself (a start or an update step) has only a message and the spinning flag.
-export type PackLaunchProgress = LaunchProgress;
-
 export interface PackState {
   status?: PackStatus;
   progress?: Partial<DownloadProgress>;
-  launchProgress?: PackLaunchProgress;
+  // The backend's last "launch-progress", or one the page makes itself (a start or an update step: a message
+  // and the spinning flag only).
+  launchProgress?: LaunchProgress;
   updateAvailable?: boolean;
   error?: string;
   // The action the player last started on the pack: what "ОШИБКА" runs again.

@@ -8,6 +8,8 @@ import { BookIcon, InfoIcon } from '../../components/icons';
 type Tab = 'news' | 'wiki';
 
 export function openLink(url: string): void {
+  // Not awaited and its failure ignored: a link that the browser cannot open leaves the page as it was, and
+  // nothing here has a place to show the error.
   launcherApi.openExternal(url).catch(() => {});
 }
 

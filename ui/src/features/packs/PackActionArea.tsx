@@ -151,6 +151,8 @@ export default function PackActionArea({ pack }: { pack: PackRecord }) {
                   textClass="text-quarn-text"
                   onClick={() => {
                     setPackMenuOpen(false);
+                    // Not awaited and its failure ignored: the menu is closed, nothing is left to show it in,
+                    // and the pack's state does not depend on a file manager.
                     launcherApi.openInstanceFolder(pack.id).catch(() => {});
                   }}
                 />
