@@ -55,7 +55,7 @@ describe('pack flows', () => {
     await scriptDownload(page);
     await page.evaluate(() => {
       const fake = (window as unknown as { __fake: FakeInPage }).__fake;
-      fake.sequence('extract_zip', [{ reject: 'Failed to extract ZIP: invalid Zip archive: Could not find EOCD' }, 'ok']);
+      fake.sequence('extract_zip', [{ reject: 'Failed to extract ZIP: Premature end of file' }, 'ok']);
       fake.handle('set_installed_version', () => fake.hold('recorded'));
     });
     expect(await button(page).textContent()).toBe('СКАЧАТЬ');
@@ -157,7 +157,7 @@ describe('pack flows', () => {
     await page.getByTestId('pack-menu-button').click();
     await page.getByRole('button', { name: 'Переустановить сборку' }).click();
     await expect.poll(() => flowCommands(page)).toEqual([
-      'open_instance_folder', 'delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', 'set_installed_version',
+      'open_instance_folder', 'get_launcher_dir', 'download_file', 'delete_instance', 'extract_zip', 'set_installed_version',
     ]);
     await expect.poll(() => button(page).textContent()).toBe('ИГРАТЬ');
     await page.getByTestId('pack-menu-button').click();

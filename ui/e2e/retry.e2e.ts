@@ -52,6 +52,7 @@ describe('a press on ОШИБКА runs the failed action again', () => {
       failure: 'the extraction of a selective update',
       scenario: { instances: installed('1.1.0'), entries: { valley: [{ name: 'saves', is_dir: true }, { name: 'options.txt', is_dir: false }] } },
       fail: ['extract_zip', 'Failed to extract ZIP: No space left on device (os error 28)'],
+      shown: 'На диске не хватает места — Failed to extract ZIP: No space left on device (os error 28)',
       start: async (page: Page) => {
         await button(page).click();
         await page.getByRole('button', { name: /Выборочный бекап/ }).click();
@@ -59,7 +60,12 @@ describe('a press on ОШИБКА runs the failed action again', () => {
         await dialog.getByText('options.txt').click();
         await dialog.getByRole('button', { name: 'Обновить' }).click();
       },
-      commands: ['list_instance_entries', ...Array(2).fill(['get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip']).flat(), 'set_installed_version'],
+      // The failed run removes its archive; the next downloads it again.
+      commands: [
+        'list_instance_entries',
+        ...['get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip', 'delete_file'],
+        ...['get_launcher_dir', 'download_file', 'backup_selected', 'delete_instance', 'extract_zip', 'set_installed_version'],
+      ],
       after: 'ИГРАТЬ',
     },
     {
@@ -73,12 +79,12 @@ describe('a press on ОШИБКА runs the failed action again', () => {
       commands: ['delete_instance', 'delete_instance'],
       after: 'СКАЧАТЬ',
     },
-  ])('after $failure', async ({ scenario, fail, start, commands, after }) => {
+  ])('after $failure', async ({ scenario, fail, shown, start, commands, after }) => {
     const page = await open(scenario);
     await failFirst(page, fail[0], fail[1]);
     await start(page);
     await expect.poll(() => button(page).textContent()).toBe('ОШИБКА');
-    expect(await page.getByTestId('error-text').textContent()).toBe(fail[1]);
+    expect(await page.getByTestId('error-text').textContent()).toBe(shown ?? fail[1]);
     await pressAndExpect(page, after);
     expect(await flowCommands(page)).toEqual(commands);
     if (fail[0] === 'extract_zip') {

@@ -111,6 +111,9 @@ export const t = {
     stepDelete: ': удаление старых файлов...',
     stepDownload: ': скачивание новой версии...',
     stepRestore: ': восстановление данных...',
+    // Backend refusals told in Russian whatever the system's language; the backend's text follows.
+    diskFull: 'На диске не хватает места',
+    otherLauncher: 'Сборку сейчас изменяет другой запущенный лаунчер',
   },
   settings: {
     title: 'Настройки',

@@ -38,17 +38,26 @@ const messages = (states: PackState[]) =>
 
 describe('extraction retry rule', () => {
   it.each([
-    // A damaged or unreadable archive: a new download may mend it.
-    ['Failed to extract ZIP: invalid Zip archive: Could not find EOCD', true],
-    ['File not found: C:\\data\\temp\\valley.zip', true],
-    ['corrupt HEADER', true],
-    ['Повреждённый архив', true],
-    ['the END', true],
-    // The patterns ignore case, so "send" holds "END".
-    ['could not send data', true],
-    ['Access is denied. (os error 5)', false],
-  ])('%s -> %s', (text, retry) => {
-    expect(isRetryableExtractionFailure(text)).toBe(retry);
+    // The zip reader's reasons for a damaged archive, and an archive that is gone: a new download may mend them.
+    { why: 'not a zip at all', text: 'Failed to extract ZIP: Not a zip archive', retry: true },
+    { why: 'an inconsistent directory', text: 'Failed to extract ZIP: Zip archive inconsistent', retry: true },
+    { why: 'a reason with detail after it', text: 'Failed to extract ZIP: Zip archive inconsistent: entry 3: invalid local header', retry: true },
+    { why: 'a checksum mismatch', text: 'Failed to extract ZIP: CRC error', retry: true },
+    { why: 'a truncated archive', text: 'Failed to extract ZIP: Premature end of file', retry: true },
+    { why: 'bad compressed data', text: 'Failed to extract ZIP: Compressed data invalid', retry: true },
+    { why: 'a zlib failure', text: 'Failed to extract ZIP: Zlib error: data error', retry: true },
+    { why: 'a split archive', text: 'Failed to extract ZIP: Multi-disk zip archives not supported', retry: true },
+    { why: 'the archive is gone', text: `File not found: ${ARCHIVE}`, retry: true },
+    // Everything else would come back the same after a new download.
+    { why: 'some other file is gone', text: 'File not found: C:\\elsewhere\\valley.zip', retry: false },
+    { why: 'a full disk', text: 'Failed to extract ZIP: No space left on device (os error 28)', retry: false },
+    { why: 'a restore over a colliding entry', text: 'Failed to extract ZIP: Not a directory', retry: false },
+    { why: 'a Russian Windows refusal', text: 'Failed to extract ZIP: Доступ запрещён.', retry: false },
+    { why: 'a read failure of the disk', text: 'Failed to extract ZIP: Read error: Input/output error', retry: false },
+    { why: 'the guard', text: 'Failed to extract ZIP: unsafe zip entry path', retry: false },
+    { why: 'another launcher', text: 'Failed to extract ZIP: Another launcher is changing this pack', retry: false },
+  ])('$why', ({ text, retry }) => {
+    expect(isRetryableExtractionFailure(text, ARCHIVE)).toBe(retry);
   });
 });
 
@@ -70,7 +79,7 @@ describe('install', () => {
 
   it('succeeds on a later attempt after one damaged archive', async () => {
     const fake = flowFake();
-    fake.sequence('extract_zip', [{ reject: 'Failed to extract ZIP: bad header' }, 'ok']);
+    fake.sequence('extract_zip', [{ reject: 'Failed to extract ZIP: CRC error' }, 'ok']);
     await installPack(P);
     expect(fake.commands()).toEqual([
       'get_launcher_dir', 'download_file', 'extract_zip', 'delete_file', 'download_file', 'extract_zip', 'set_installed_version',
@@ -93,7 +102,7 @@ describe('install', () => {
   it('a failing archive removal before a retry ends the flow with its text', async () => {
     const fake = flowFake();
     fake.handle('extract_zip', () => {
-      throw 'Failed to extract ZIP: x';
+      throw 'Failed to extract ZIP: CRC error';
     });
     fake.handle('delete_file', () => {
       throw 'The process cannot access the file';
@@ -107,17 +116,23 @@ describe('install', () => {
 describe('downloading again after a failed extraction', () => {
   const EXHAUSTED = 'Не удалось скачать и распаковать сборку после повторных попыток';
   const rows = [
-    { why: 'a damaged archive is downloaded again, four times in all', text: 'Failed to extract ZIP: invalid Zip archive', downloads: 4, error: EXHAUSTED },
-    { why: 'an unreadable archive path too', text: 'File not found: C:\\data\\temp\\valley.zip', downloads: 4, error: EXHAUSTED },
+    { why: 'a damaged archive is downloaded again, four times in all', text: 'Failed to extract ZIP: Premature end of file', downloads: 4, error: EXHAUSTED },
+    { why: 'an archive that is gone too', text: `File not found: ${ARCHIVE}`, downloads: 4, error: EXHAUSTED },
     // The same archive would fail the same way: the player sees why at once.
-    { why: 'a full disk on Linux', text: 'Failed to extract ZIP: No space left on device (os error 28)', downloads: 1 },
-    { why: 'a full disk on English Windows', text: 'Failed to extract ZIP: There is not enough space on the disk.', downloads: 1 },
-    { why: 'a full disk on Russian Windows', text: 'Failed to extract ZIP: Недостаточно места на диске.', downloads: 1 },
+    { why: 'a full disk, in Russian whatever the system speaks', text: 'Failed to extract ZIP: Диск полностью заполнен. (os error 39)', downloads: 1, error: 'На диске не хватает места — Failed to extract ZIP: Диск полностью заполнен. (os error 39)' },
+    { why: 'a restore that collides with the archive', text: 'Failed to extract ZIP: Not a directory', downloads: 1 },
+    { why: 'a system refusal in its own language', text: 'Failed to extract ZIP: Доступ запрещён.', downloads: 1 },
     { why: 'the guard refuses an entry', text: 'Failed to extract ZIP: unsafe zip entry path', downloads: 1 },
-    { why: 'a failure that names no archive', text: 'Access is denied. (os error 5)', downloads: 1 },
+    {
+      why: 'another launcher holds the pack',
+      text: 'Failed to extract ZIP: Another launcher is changing this pack',
+      downloads: 1,
+      error: 'Сборку сейчас изменяет другой запущенный лаунчер — Failed to extract ZIP: Another launcher is changing this pack',
+    },
   ];
   const flows = [
     { flow: 'install', run: () => installPack(P), packDeletes: 0 },
+    { flow: 'reinstall', run: () => reinstallPack(P), packDeletes: 1 },
     { flow: 'automatic update', run: () => updatePack(P, 'auto'), packDeletes: 1 },
     { flow: 'clean update', run: () => updatePack(P, 'clean'), packDeletes: 1 },
   ];
@@ -128,11 +143,13 @@ describe('downloading again after a failed extraction', () => {
     });
     await run();
     const count = (cmd: string) => fake.commands().filter((c) => c === cmd).length;
+    // One removal before each new download, and one of the last archive once the flow has failed.
     expect({ downloads: count('download_file'), extractions: count('extract_zip'), removals: count('delete_file') }).toEqual({
       downloads,
       extractions: downloads,
-      removals: downloads === 4 ? 4 : 0,
+      removals: downloads,
     });
+    expect(fake.commands().at(-1)).toBe('delete_file');
     // Only the archive is removed between attempts; the pack is deleted once, before the first extraction.
     expect(fake.calls.filter((c) => c.cmd === 'delete_file').every((c) => c.args.path === ARCHIVE)).toBe(true);
     expect(count('delete_instance')).toBe(packDeletes);
@@ -176,6 +193,14 @@ describe('play', () => {
       launches: 3,
       retries: ['Ошибка запуска, пробуем снова... (1/3)', 'Ошибка запуска, пробуем снова... (2/3)'],
       end: { status: 'error', error: 'Instance not installed' },
+      running: null,
+    },
+    {
+      why: 'a full disk ends in Russian, the backend text beside it',
+      answers: Array(3).fill({ reject: 'There is not enough space on the disk. (os error 112)' }),
+      launches: 3,
+      retries: ['Ошибка запуска, пробуем снова... (1/3)', 'Ошибка запуска, пробуем снова... (2/3)'],
+      end: { status: 'error', error: 'На диске не хватает места — There is not enough space on the disk. (os error 112)' },
       running: null,
     },
   ])('launch retries: $why', async ({ answers, launches, retries, end, running }) => {
@@ -256,7 +281,7 @@ describe('update', () => {
     },
   ])('$why: the archive comes first, then the commands and step messages in order', async ({ kind, damaged = 0, commands, steps }) => {
     const fake = flowFake();
-    fake.sequence('extract_zip', [...Array(damaged).fill({ reject: 'Failed to extract ZIP: bad header' }), 'ok']);
+    fake.sequence('extract_zip', [...Array(damaged).fill({ reject: 'Failed to extract ZIP: CRC error' }), 'ok']);
     store().setPackState('valley', { status: 'installed', updateAvailable: true });
     const states = recordStates('valley');
     await updatePack(P, kind, ['saves', '', 'options.txt']);
@@ -278,49 +303,87 @@ describe('update', () => {
     expect(store().downloadingPackId).toBeNull();
   });
 
-  it.each(['clean', 'auto', 'selective'] as const)('%s: a failed download touches nothing of the installed pack', async (kind) => {
+});
+
+describe('replacing an installed pack', () => {
+  it.each([
+    { flow: 'clean update', run: () => updatePack(P, 'clean') },
+    { flow: 'automatic update', run: () => updatePack(P, 'auto') },
+    { flow: 'selective update', run: () => updatePack(P, 'selective', ['saves']) },
+    { flow: 'reinstall', run: () => reinstallPack(P) },
+  ])('$flow: a failed download touches nothing of the installed pack', async ({ run }) => {
     const fake = flowFake();
     fake.handle('download_file', () => {
       throw 'HTTP 404 Not Found';
     });
     store().setPackState('valley', { status: 'installed', updateAvailable: true });
-    await updatePack(P, kind, ['saves']);
+    await run();
     expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file']);
     expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'HTTP 404 Not Found' });
     expect(store().downloadingPackId).toBeNull();
   });
 
-  it('a failure after the download stops there and undoes nothing', async () => {
+  // A failure once the archive is here stops the flow, undoes nothing and leaves no archive behind.
+  const fetched = ['get_launcher_dir', 'download_file'];
+  it.each([
+    { why: 'the backup fails', run: () => updatePack(P, 'auto'), failing: 'backup_instance', before: fetched },
+    { why: 'the selective backup fails', run: () => updatePack(P, 'selective', ['saves']), failing: 'backup_selected', before: fetched },
+    { why: 'the delete fails', run: () => updatePack(P, 'clean'), failing: 'delete_instance', before: fetched },
+    { why: 'the version record of an update fails', run: () => updatePack(P, 'auto'), failing: 'set_installed_version', before: [...fetched, 'backup_instance', 'delete_instance', 'extract_zip'] },
+    { why: 'the version record of an install fails', run: () => installPack(P), failing: 'set_installed_version', before: [...fetched, 'extract_zip'] },
+  ])('$why', async ({ run, failing, before }) => {
     const fake = flowFake();
-    fake.handle('delete_instance', () => {
-      throw 'Access is denied. (os error 5)';
+    fake.handle(failing, () => {
+      throw 'Access is denied.';
     });
-    store().setPackState('valley', { status: 'installed', updateAvailable: true });
+    await run();
+    expect(fake.commands()).toEqual([...before, failing, 'delete_file']);
+    expect(fake.calls.at(-1)?.args).toEqual({ path: ARCHIVE });
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'Access is denied.' });
+  });
+
+  it('a failed archive removal leaves the failure that ended the flow', async () => {
+    const fake = flowFake();
+    fake.handle('backup_instance', () => {
+      throw 'No space left on device (os error 28)';
+    });
+    fake.handle('delete_file', () => {
+      throw 'The process cannot access the file';
+    });
     await updatePack(P, 'auto');
-    expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file', 'backup_instance', 'delete_instance']);
-    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'Access is denied. (os error 5)' });
+    expect(fake.commands().at(-1)).toBe('delete_file');
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'На диске не хватает места — No space left on device (os error 28)' });
+    expect(store().downloadingPackId).toBeNull();
   });
 });
 
 describe('reinstall and delete', () => {
-  it('reinstall goes on when removing the old files fails', async () => {
+  it('reinstall removes the old files once the archive is here, and goes on when that fails', async () => {
     const fake = flowFake();
     fake.handle('delete_instance', () => {
       throw 'busy';
     });
+    const states = recordStates('valley');
     await reinstallPack(P);
-    expect(fake.commands()).toEqual(['delete_instance', 'get_launcher_dir', 'download_file', 'extract_zip', 'set_installed_version']);
+    expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file', 'delete_instance', 'extract_zip', 'set_installed_version']);
+    expect(states[0]).toEqual({ status: 'downloading', progress: { bytes: 0, total: 0, percent: 0 } });
     expect(store().packStates.valley).toMatchObject({ status: 'installed', updateAvailable: false });
+    expect(store().downloadingPackId).toBeNull();
   });
 
   it.each([
-    { fails: false, state: { status: 'not_installed' } },
-    { fails: true, state: { status: 'error', error: 'Access is denied. (os error 5)' } },
-  ])('delete (failing: $fails)', async ({ fails, state }) => {
+    { why: 'removed', failure: '', state: { status: 'not_installed' } },
+    { why: 'refused', failure: 'Access is denied. (os error 5)', state: { status: 'error', error: 'Access is denied. (os error 5)' } },
+    {
+      why: 'held by another launcher',
+      failure: 'Another launcher is changing this pack',
+      state: { status: 'error', error: 'Сборку сейчас изменяет другой запущенный лаунчер — Another launcher is changing this pack' },
+    },
+  ])('delete: $why', async ({ failure, state }) => {
     const fake = flowFake();
-    if (fails)
+    if (failure)
       fake.handle('delete_instance', () => {
-        throw 'Access is denied. (os error 5)';
+        throw failure;
       });
     store().setPackState('valley', { status: 'installed', updateAvailable: false });
     await deletePack(P);

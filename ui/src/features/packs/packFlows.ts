@@ -2,27 +2,32 @@
 // A flow keeps the pack record it started with; nothing done before a failure is undone.
 import { launcherApi } from '../../api/launcherApi';
 import type { PackRecord } from '../../api/types';
-import { errorText } from '../../lib/errorText';
+import { errorText, packFailureText } from '../../lib/errorText';
 import { useLauncherStore } from '../../store/useLauncherStore';
 import { t } from '../../texts';
 import type { UpdateKind } from './packsSlice';
 
 const store = () => useLauncherStore.getState();
 
-// Texts of extraction failures that mean a damaged or unreadable archive, worth downloading again.
-const RETRYABLE_EXTRACTION = [/extract/i, /zip|header|END|архив/i];
-// Failures that a new download cannot mend, so the player sees them at once: a full disk (the Linux text, and the
-// Windows system's own in English and in Russian), and an entry the guard refuses in the archive as it is served.
-const FINAL_EXTRACTION = [
-  'No space left on device',
-  'There is not enough space on the disk.',
-  'Недостаточно места на диске.',
-  'unsafe zip entry path',
+const EXTRACT_FAILED = 'Failed to extract ZIP: ';
+// How the zip reader starts its reasons for a damaged archive (its texts are never translated). Only these, and
+// an archive that is gone, are worth a new download: a full disk, a failed restore, the guard's or another
+// launcher's refusal and every system refusal, in whatever language, would come back the same.
+const DAMAGED_ARCHIVE = [
+  'Not a zip archive',
+  'Zip archive inconsistent',
+  'CRC error',
+  'Premature end of file',
+  'Compressed data invalid',
+  'Zlib error',
+  'Multi-disk zip archives not supported',
 ];
 
-export function isRetryableExtractionFailure(text: string): boolean {
-  if (FINAL_EXTRACTION.some((final) => text.includes(final))) return false;
-  return RETRYABLE_EXTRACTION.some((pattern) => pattern.test(text));
+export function isRetryableExtractionFailure(text: string, zipPath: string): boolean {
+  if (text === `File not found: ${zipPath}`) return true;
+  if (!text.startsWith(EXTRACT_FAILED)) return false;
+  const reason = text.slice(EXTRACT_FAILED.length);
+  return DAMAGED_ARCHIVE.some((start) => reason.startsWith(start));
 }
 
 export function archivePath(launcherDir: string, packId: string): string {
@@ -44,6 +49,12 @@ export async function downloadArchive(pack: PackRecord): Promise<Archive> {
   return { destPath, zipPath: await fetchArchive(pack, destPath) };
 }
 
+// A flow that fails once it holds an archive removes it, so none stays in the temporary folder; it may be gone
+// already (a completed extraction removes its own), and a failed removal changes nothing of the failure shown.
+async function dropArchive(archive: Archive | null): Promise<void> {
+  if (archive) await launcherApi.deleteFile(archive.destPath).catch(() => {});
+}
+
 // What a flow shows before each download again and before each extraction.
 export interface ArchiveSteps {
   downloading?: () => void;
@@ -51,7 +62,7 @@ export interface ArchiveSteps {
 }
 
 // Extracts a downloaded archive into the pack. A damaged one is removed and downloaded again: three retries after
-// the first download, at most four downloads in all.
+// the first download, at most four downloads in all. The archive of a failure is the caller's to remove.
 export async function extractArchive(pack: PackRecord, archive: Archive, steps: ArchiveSteps = {}): Promise<void> {
   let zipPath = archive.zipPath;
   for (let counter = 3; ; counter -= 1) {
@@ -60,10 +71,10 @@ export async function extractArchive(pack: PackRecord, archive: Archive, steps: 
       await launcherApi.extractZip({ zipPath, instanceId: pack.id });
       return;
     } catch (failure) {
-      if (!isRetryableExtractionFailure(errorText(failure))) throw failure;
+      if (!isRetryableExtractionFailure(errorText(failure), zipPath)) throw failure;
     }
-    await launcherApi.deleteFile(archive.destPath);
     if (counter <= 0) throw new Error(t.pack.retriesExhausted);
+    await launcherApi.deleteFile(archive.destPath);
     steps.downloading?.();
     zipPath = await fetchArchive(pack, archive.destPath);
   }
@@ -106,18 +117,29 @@ export async function launchWithRetry(pack: PackRecord): Promise<void> {
   }
 }
 
-export async function installPack(pack: PackRecord): Promise<void> {
+// The install, and the reinstall, which removes the old pack only once the new archive is here whole: a failed
+// download leaves the pack as it was.
+async function installFromArchive(pack: PackRecord, replacing: boolean): Promise<void> {
   const { setPackState, setDownloadingPackId } = store();
   setPackState(pack.id, { status: 'downloading', progress: { bytes: 0, total: 0, percent: 0 } });
   setDownloadingPackId(pack.id);
+  let archive: Archive | null = null;
   try {
-    await extractArchive(pack, await downloadArchive(pack));
+    archive = await downloadArchive(pack);
+    // A reinstall goes on over whatever a failed removal left; the extraction clears an unfinished pack.
+    if (replacing) await launcherApi.deleteInstance(pack.id).catch(() => {});
+    await extractArchive(pack, archive);
     await launcherApi.setInstalledVersion(pack.id, pack.version);
     store().setPackState(pack.id, { status: 'installed', updateAvailable: false });
   } catch (failure) {
-    store().setPackState(pack.id, { status: 'error', error: errorText(failure) });
+    await dropArchive(archive);
+    store().setPackState(pack.id, { status: 'error', error: packFailureText(failure) });
   }
   store().setDownloadingPackId(null);
+}
+
+export function installPack(pack: PackRecord): Promise<void> {
+  return installFromArchive(pack, false);
 }
 
 export async function playPack(pack: PackRecord): Promise<void> {
@@ -130,7 +152,7 @@ export async function playPack(pack: PackRecord): Promise<void> {
     await launchWithRetry(pack);
     store().setPackState(pack.id, { launchProgress: undefined });
   } catch (failure) {
-    store().setPackState(pack.id, { status: 'error', error: errorText(failure) });
+    store().setPackState(pack.id, { status: 'error', error: packFailureText(failure) });
     store().setRunningPackId(null);
   }
 }
@@ -155,10 +177,11 @@ export async function updatePack(pack: PackRecord, kind: UpdateKind, checkedName
     store().setPackState(pack.id, { status: 'running', launchProgress: { message: label + suffix, indeterminate: true } });
   step(t.pack.stepDownload);
   store().setDownloadingPackId(pack.id);
+  let archive: Archive | null = null;
   try {
     const items = backupItems(checkedNames);
     if (kind === 'selective' && items.length === 0) throw new Error(t.pack.nothingSelected);
-    const archive = await downloadArchive(pack);
+    archive = await downloadArchive(pack);
     if (kind !== 'clean') step(t.pack.stepBackup);
     if (kind === 'auto') await launcherApi.backupInstance(pack.id);
     if (kind === 'selective') await launcherApi.backupSelected(pack.id, items);
@@ -171,18 +194,14 @@ export async function updatePack(pack: PackRecord, kind: UpdateKind, checkedName
     await launcherApi.setInstalledVersion(pack.id, pack.version);
     store().setPackState(pack.id, { status: 'installed', launchProgress: undefined, updateAvailable: false });
   } catch (failure) {
-    store().setPackState(pack.id, { status: 'error', error: errorText(failure) });
+    await dropArchive(archive);
+    store().setPackState(pack.id, { status: 'error', error: packFailureText(failure) });
   }
   store().setDownloadingPackId(null);
 }
 
-export async function reinstallPack(pack: PackRecord): Promise<void> {
-  try {
-    await launcherApi.deleteInstance(pack.id);
-  } catch {
-    // A reinstall goes on over whatever is left.
-  }
-  await installPack(pack);
+export function reinstallPack(pack: PackRecord): Promise<void> {
+  return installFromArchive(pack, true);
 }
 
 export async function deletePack(pack: PackRecord): Promise<void> {
@@ -190,6 +209,6 @@ export async function deletePack(pack: PackRecord): Promise<void> {
     await launcherApi.deleteInstance(pack.id);
     store().setPackState(pack.id, { status: 'not_installed' });
   } catch (failure) {
-    store().setPackState(pack.id, { status: 'error', error: errorText(failure) });
+    store().setPackState(pack.id, { status: 'error', error: packFailureText(failure) });
   }
 }
