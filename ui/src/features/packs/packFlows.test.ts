@@ -358,16 +358,24 @@ describe('replacing an installed pack', () => {
 });
 
 describe('reinstall and delete', () => {
-  it('reinstall removes the old files once the archive is here, and goes on when that fails', async () => {
+  it('reinstall removes the old files once the archive is here', async () => {
     const fake = flowFake();
-    fake.handle('delete_instance', () => {
-      throw 'busy';
-    });
     const states = recordStates('valley');
     await reinstallPack(P);
     expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file', 'delete_instance', 'extract_zip', 'set_installed_version']);
     expect(states[0]).toEqual({ status: 'downloading', progress: { bytes: 0, total: 0, percent: 0 } });
     expect(store().packStates.valley).toMatchObject({ status: 'installed', updateAvailable: false });
+    expect(store().downloadingPackId).toBeNull();
+  });
+
+  it('a reinstall whose removal fails unpacks nothing over the old version and drops its archive', async () => {
+    const fake = flowFake();
+    fake.handle('delete_instance', () => {
+      throw 'No space left on device (os error 28)';
+    });
+    await reinstallPack(P);
+    expect(fake.commands()).toEqual(['get_launcher_dir', 'download_file', 'delete_instance', 'delete_file']);
+    expect(store().packStates.valley).toMatchObject({ status: 'error', error: 'На диске не хватает места — No space left on device (os error 28)' });
     expect(store().downloadingPackId).toBeNull();
   });
 

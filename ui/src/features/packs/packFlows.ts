@@ -126,8 +126,9 @@ async function installFromArchive(pack: PackRecord, replacing: boolean): Promise
   let archive: Archive | null = null;
   try {
     archive = await downloadArchive(pack);
-    // A reinstall goes on over whatever a failed removal left; the extraction clears an unfinished pack.
-    if (replacing) await launcherApi.deleteInstance(pack.id).catch(() => {});
+    // A failed removal ends the reinstall: the new version unpacked over a pack still whole would leave the old
+    // version's mods beside it. One cut part way leaves the pack unfinished, which the next extraction clears.
+    if (replacing) await launcherApi.deleteInstance(pack.id);
     await extractArchive(pack, archive);
     await launcherApi.setInstalledVersion(pack.id, pack.version);
     store().setPackState(pack.id, { status: 'installed', updateAvailable: false });
