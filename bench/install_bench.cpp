@@ -8,10 +8,13 @@
 //      of the SHA-1 of those bytes alone, which the launcher checks and curl does not;
 //   2. the asset stage alone on N small objects;
 //   3. a cached second launch over those N objects: the whole launch_minecraft up to the game's start, against
-//      what it cannot overlap: the version manifest and document (fetched by curl one after the other: the
-//      installer runs on the client the document names), the Forge installer run on its own, and then the
-//      game's start (the same Java started). The asset index and the check of the cached objects run beside
-//      the installer, so they are not in it.
+//      its critical path, the work that cannot overlap, each piece timed alone in the launcher's process: the
+//      version manifest and document (one libcurl handle in the process, one after the other, each body parsed:
+//      the installer runs on the client the document names), the Forge installer run on its own, the part of
+//      the asset plan (the index and the check of the cached objects, which start beside the installer) not
+//      hidden behind it and the steps after it, every step after the installer (the Forge document, the Forge
+//      libraries, the natives, the rest of the asset step, the command line, classpath.txt and the marker
+//      file), and the game's start (the same Java started). No tool's own start-up is in it.
 // Rounds 1 and 2 run with no delay and with D ms each way through a delaying relay; each figure is the median of
 // R interleaved runs. Our side of every round runs in a fresh process, so its time and CPU are the launcher's
 // alone, not the mirror's (a process holding the mirror's heap pays for it in every fork and allocation); it
@@ -36,9 +39,11 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench_files.hpp"
 #include "delay_relay.hpp"
 #include "game_mirror.hpp"
 #include "java_fixtures.hpp"
@@ -46,17 +51,27 @@
 #include "launcher/install/cache_folders.hpp"
 #include "launcher/install/forge_installer.hpp"
 #include "launcher/install/libraries.hpp"
+#include "launcher/install/game_classpath.hpp"
 #include "launcher/install/game_platform.hpp"
+#include "launcher/install/install_pipeline.hpp"
+#include "launcher/install/json_members.hpp"
+#include "launcher/install/natives.hpp"
+#include "launcher/install/version_documents.hpp"
+#include "launcher/launch/agent_jar.hpp"
+#include "launcher/launch/game_start.hpp"
 #include "launcher/launch/java_runtime.hpp"
 #include "launcher/launch/launch.hpp"
 #include "lib/http_client.hpp"
 #include "lib/instance_dirs.hpp"
+#include "lib/server_addresses.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/sha1.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace quarn;
+using quarn::bench::count_files;
 
 namespace {
 
@@ -74,14 +89,6 @@ double cpu_seconds(int who) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-std::size_t count_files(const fs::path& folder) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) ++n;
-    return n;
 }
 
 // Events are built and serialized as in a launch, then dropped.
@@ -232,13 +239,138 @@ double launch_once(const nlohmann::json& job) {
     return seconds;
 }
 
+// The body of a GET with one libcurl handle (reused, so its connection is), parsed as JSON; null on a failure.
+nlohmann::json curl_get_json(CURL* curl, const std::string& url) {
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* into) {
+        static_cast<std::string*>(into)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(curl) != CURLE_OK) return nullptr;
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+// The pieces of a cached launch's critical path, each run alone in this process, in seconds: the two requests
+// before the installer, the installer's run, the asset plan, the steps after the installer up to the asset step,
+// the whole asset step without a plan made ahead, the steps after it, and the game's start.
+struct CriticalPieces {
+    double requests = 0, forge = 0, plan = 0, before_assets = 0, assets = 0, after_assets = 0, start = 0;
+};
+
+CriticalPieces critical_pieces(const nlohmann::json& job) {
+    std::vector<std::unique_ptr<test::ScopedEnv>> env;
+    for (const auto& [name, value] : job["env"].items())
+        env.push_back(std::make_unique<test::ScopedEnv>(name.c_str(), value.get<std::string>().c_str()));
+    const std::string java = job["java"], game_version = "1.20.1", forge_version = "47.2.0";
+    const LaunchParams params = cached_launch_params(java);
+    auto app = std::make_shared<DroppingShell>(job["resources"].get<std::string>());
+    auto tracker = std::make_shared<ProgressTracker>(app, launch_step_names());
+    const GamePlatform& platform = host_game_platform();
+    CriticalPieces pieces;
+
+    auto start = Clock::now();
+    nlohmann::json document;
+    if (CURL* curl = curl_easy_init()) {
+        const nlohmann::json manifest = curl_get_json(curl, version_manifest_url());
+        auto url = manifest_version_url(manifest, game_version);
+        if (url) document = curl_get_json(curl, *url);
+        curl_easy_cleanup(curl);
+    }
+    pieces.requests = seconds_since(start);
+    if (!document.is_object()) std::fprintf(stderr, "the requests failed\n");
+
+    ProcessLauncher forge;
+    auto command = forge_installer_command(java, forge_installer_path(game_version, forge_version), platform);
+    forge.program = command.front();
+    forge.args.assign(command.begin() + 1, command.end());
+    start = Clock::now();
+    auto started = forge.start();
+    if (started.process) {
+        (void)read_to_end(*started.process->take_stdout());
+        started.process->wait();
+    }
+    pieces.forge = seconds_since(start);
+
+    const json* index = json_member(document, "assetIndex");
+    const std::string* index_url = index ? json_string_member(*index, "url") : nullptr;
+    start = Clock::now();
+    const AssetPlan plan = index_url ? plan_assets(*index_url) : AssetPlan{};
+    pieces.plan = seconds_since(start);
+    if (!plan.fetched) std::fprintf(stderr, "the asset plan failed\n");
+
+    // The game's libraries are checked before the installer runs, beside nothing it waits for; their paths are
+    // the classpath's.
+    const auto game_libraries = document_libraries(document);
+    auto game_paths = download_libraries(game_libraries, kStepGameLibraries, *tracker);
+
+    start = Clock::now();
+    auto forge_document = read_forge_version_document(game_version, forge_version, *tracker);
+    if (!forge_document) {
+        std::fprintf(stderr, "the Forge document: %s\n", forge_document.error().text.c_str());
+        return pieces;
+    }
+    const auto forge_libraries = document_libraries(*forge_document);
+    auto forge_paths = download_libraries(forge_libraries, kStepForgeLibraries, *tracker);
+    install_natives(game_libraries, forge_libraries, game_version, *tracker, platform,
+                    default_install_services().extract_zip);
+    pieces.before_assets = seconds_since(start);
+
+    start = Clock::now();
+    std::string asset_index = install_assets(document, game_version, *tracker);
+    pieces.assets = seconds_since(start);
+
+    start = Clock::now();
+    auto sign_in = check_sign_in(params);
+    if (!game_paths || !forge_paths || !sign_in) {
+        std::fprintf(stderr, "a step after the installer failed\n");
+        return pieces;
+    }
+    InstalledGame game;
+    game.minecraft_version = game_version;
+    game.forge_version = forge_version;
+    game.instance_dir = instance_dir(params.instance_id);
+    game.classpath = installed_classpath(*game_paths, *forge_paths, game_version, forge_version);
+    game.natives_dir = natives_folder(game_version);
+    game.asset_index = std::move(asset_index);
+    game.main_class = forge_main_class(*forge_document);
+    game.forge_document = std::move(*forge_document);
+    const GameCommand game_command = build_game_command(game, *sign_in, *tracker, platform);
+    const auto args = java_arguments(params, platform.slash_form(path_to_text(agent_jar_path())), agent_root(),
+                                     game_command);
+    prepare_game_folder(game_command.game_dir);
+    pieces.after_assets = seconds_since(start);
+    if (args.empty()) std::fprintf(stderr, "no command line\n");
+
+    ProcessLauncher java_start;
+    java_start.program = java;
+    java_start.args = {"-version"};
+    start = Clock::now();
+    auto game_started = java_start.start();
+    pieces.start = seconds_since(start);
+    if (game_started.process) {
+        ::kill(static_cast<pid_t>(game_started.process->pid()), SIGKILL);
+        game_started.process->wait();
+    }
+    return pieces;
+}
+
 // The child's side of run_in_fresh_process: reads the job, runs it, prints what it measured.
 int ours_child_main(const char* job_file) {
     const auto job_json = nlohmann::json::parse(test::read_file(job_file));
     if (job_json["round"] == "launch") {
-        // A launcher that stays, as the player's does between two launches: one launch per line read.
+        // A launcher that stays, as the player's does between two launches: one launch per line "launch", the
+        // pieces of its critical path per line "critical".
         for (std::string line; std::getline(std::cin, line);) {
-            std::printf("%f\n", launch_once(job_json));
+            if (line == "critical") {
+                const CriticalPieces p = critical_pieces(job_json);
+                std::printf("%f %f %f %f %f %f %f\n", p.requests, p.forge, p.plan, p.before_assets, p.assets,
+                            p.after_assets, p.start);
+            } else {
+                std::printf("%f\n", launch_once(job_json));
+            }
             std::fflush(stdout);
         }
         return 0;
@@ -436,9 +568,8 @@ void asset_stage(std::size_t objects, std::size_t size, int delay_ms, int runs) 
 }
 
 // A second launch of an installed pack whose files are all cached: launch_minecraft from its parameters to the
-// game's start, against what it cannot overlap: the two requests before the Forge installer (the version manifest
-// and document, fetched by curl one after the other), the installer run on its own with the same command line,
-// and the game's start after it (the same Java started, not waited for).
+// game's start, against its critical path (the pieces of critical_pieces, timed alone in the same launcher
+// process after each launch).
 void cached_launch(std::size_t objects, int runs) {
     test::GameMirror::Options options;
     options.asset_objects = objects;
@@ -468,52 +599,38 @@ void cached_launch(std::size_t objects, int runs) {
     };
     if (!launch()) return;  // the first launch installs everything
 
-    const std::string base = mirror.base_url();
-    const std::string before_forge = fmt::format("curl --no-progress-meter --fail -o /dev/null '{}{}' -o /dev/null '{}{}'",
-                                                 base, mirror.manifest_path(), base, mirror.version_path());
-    ProcessLauncher forge;
-    auto command = forge_installer_command(*params.java_path,
-                                           installers_dir() / "1.20.1-47.2.0-installer.jar", host_game_platform());
-    forge.program = command.front();
-    forge.args.assign(command.begin() + 1, command.end());
-    ProcessLauncher game;
-    game.program = *params.java_path;
-    game.args = {"-version"};
-
-    std::vector<double> ours, requests_alone, forge_alone, start_alone;
-    std::size_t requests = 0;
+    std::vector<double> ours, requests, forge, asset_wait, after, start, reference;
+    std::size_t request_count = 0;
     for (int i = 0; i < runs; ++i) {
         const std::size_t before = mirror.total_requests();
         auto seconds = launch();
         if (!seconds) return;
         ours.push_back(*seconds);
-        requests = mirror.total_requests() - before;
+        request_count = mirror.total_requests() - before;
 
-        auto start = Clock::now();
-        if (std::system(before_forge.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
-        requests_alone.push_back(seconds_since(start));
-        start = Clock::now();
-        auto started = forge.start();
-        if (started.process) {
-            (void)read_to_end(*started.process->take_stdout());
-            started.process->wait();
-        }
-        forge_alone.push_back(seconds_since(start));
-        start = Clock::now();
-        auto game_started = game.start();
-        start_alone.push_back(seconds_since(start));
-        if (game_started.process) {
-            ::kill(static_cast<pid_t>(game_started.process->pid()), SIGKILL);
-            game_started.process->wait();
-        }
+        CriticalPieces p;
+        if (!launcher.send_line("critical") ||
+            std::fscanf(launcher.output(), "%lf %lf %lf %lf %lf %lf %lf", &p.requests, &p.forge, &p.plan,
+                        &p.before_assets, &p.assets, &p.after_assets, &p.start) != 7)
+            return;
+        // The plan starts beside the installer; the asset step waits for what is left of it after the installer
+        // and the steps before it, then does the rest of its work (its time without a plan ahead, less the plan).
+        const double wait = std::max(0.0, p.plan - p.forge - p.before_assets);
+        const double serial_after = p.before_assets + wait + std::max(0.0, p.assets - p.plan) + p.after_assets;
+        requests.push_back(p.requests);
+        forge.push_back(p.forge);
+        asset_wait.push_back(wait);
+        after.push_back(serial_after);
+        start.push_back(p.start);
+        reference.push_back(p.requests + p.forge + serial_after + p.start);
     }
-    const double reference = median(requests_alone) + median(forge_alone) + median(start_alone);
     std::printf("cached second launch (%zu objects): launch_minecraft to the game's start %.3f s, %zu request(s)\n"
-                "  against what it cannot overlap %.3f s: the version manifest and document (curl, one after the other) "
-                "%.3f s, then the Forge run alone %.3f s, then the game's start (the same Java started) %.3f s; ratio %.2f\n"
-                "  (not in it: the asset index and the check of the cached objects, which run beside the Forge run)\n",
-                objects, median(ours), requests, reference, median(requests_alone), median(forge_alone),
-                median(start_alone), median(ours) / reference);
+                "  against its critical path %.3f s (each piece alone in the launcher's process): the version manifest "
+                "and document (one libcurl handle, one after the other) %.3f s, the Forge run alone %.3f s, every step "
+                "after it %.3f s (of it the asset plan's wait %.3f s), the game's start (the same Java started) %.3f s; "
+                "ratio %.2f\n",
+                objects, median(ours), request_count, median(reference), median(requests), median(forge), median(after),
+                median(asset_wait), median(start), median(ours) / median(reference));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { startWebDriver } from "../tests/support/window_driver.mjs";
+import { programPids, startWebDriver } from "../tests/support/window_driver.mjs";
 
 export function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
@@ -13,8 +13,8 @@ export function option(name, fallback) {
 }
 
 // Starts the stack (with `stackArgs`) and the driver (the stack's settings, a fresh APPDATA and `env`). A window
-// that never catches up ends the run after ten minutes instead of holding it; `close` ends both and removes the
-// data folder.
+// that never catches up ends the run after ten minutes instead of holding it; `launcherPids(launcher)` answers the
+// launcher processes this driver started (none of another run's); `close` ends both and removes the data folder.
 export async function startStackAndDriver(name, { stackArgs = [], env = {} } = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), `quarn-${name}-`));
   const stack = spawn(path.resolve(option("stack", "build/tests/quarn-test-stack")), stackArgs, {
@@ -34,5 +34,6 @@ export async function startStackAndDriver(name, { stackArgs = [], env = {} } = {
     stack.stdin.end();
     fs.rmSync(tmp, { recursive: true, force: true });
   };
-  return { info, driverUrl: url, close };
+  const launcherPids = (launcher) => programPids(launcher, driver.pid);
+  return { info, driverUrl: url, launcherPids, close };
 }

@@ -21,7 +21,7 @@ const kCpuSampleMs = 3000;
 const kLastLine = "last line without end";
 const pct = (share) => `${(share * 100).toFixed(1)} %`;
 
-const { info, driverUrl, close } = await startStackAndDriver("download-bench", {
+const { info, driverUrl, launcherPids, close } = await startStackAndDriver("download-bench", {
   stackArgs: ["--pack-mb", String(packMb), "--pace", String(paceKbps)],
   env: { FAKE_GAME_LINES: "2000" },
 });
@@ -32,6 +32,8 @@ try {
   await signIn(page, info.account);
   await waitFor("the download button", async () => (await page.text("[data-testid=main-button]")) === "СКАЧАТЬ");
   const drawing = await page.run("return document.documentElement.dataset.drawing ?? 'accelerated'");
+  const ours = launcherPids(launcher);
+  if (ours.length !== 1) throw new Error(`the driver started ${ours.length} launcher processes, not one`);
 
   // Beside the page's own listener: the bytes as they arrive, and every batch of changes to the page.
   await page.run(`window.__benchDownload = { samples: [], mutations: 0 };
@@ -40,7 +42,7 @@ try {
       .observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     return null`);
   await sleep(1000);
-  const idleBefore = await processTreeCpu(launcher, kCpuSampleMs);
+  const idleBefore = await processTreeCpu(ours, kCpuSampleMs);
 
   await page.click("[data-testid=main-button]");
   await waitFor("the download", async () => (await page.run("return window.__benchDownload.samples.length")) > 0, 30000);
@@ -50,7 +52,7 @@ try {
   const during = [];
   // Samples while the archive is still coming: the last one may overlap its end and is dropped if it does.
   for (let i = 0; i < 3; i += 1) {
-    const share = await processTreeCpuShares(launcher, kCpuSampleMs);
+    const share = await processTreeCpuShares(ours, kCpuSampleMs);
     const still = await page.run("return document.querySelector('[data-testid=main-button]')?.dataset.status === 'downloading'");
     if (!still) break;
     during.push(share);
@@ -59,7 +61,7 @@ try {
   await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 180000);
   const samples = await page.run("return window.__benchDownload.samples");
   await sleep(1500);
-  const idleAfter = await processTreeCpu(launcher, kCpuSampleMs);
+  const idleAfter = await processTreeCpu(ours, kCpuSampleMs);
 
   // The game's lines in the console over the page.
   await page.click("[data-testid=main-button]");

@@ -20,7 +20,7 @@ const kLastLine = "last line without end";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mb = (bytes) => (bytes / 1048576).toFixed(0);
 
-const { info, driverUrl, close } = await startStackAndDriver("output-bench", { env: { FAKE_GAME_LINES: String(lines) } });
+const { info, driverUrl, launcherPids, close } = await startStackAndDriver("output-bench", { env: { FAKE_GAME_LINES: String(lines) } });
 let page;
 try {
   page = await openSession(driverUrl, launcher, { script: 60000, pageLoad: 10000 });
@@ -42,8 +42,10 @@ try {
       b.last = line;
     }); return null`);
   await sleep(2000);
+  const ours = launcherPids(launcher);
+  if (ours.length !== 1) throw new Error(`the driver started ${ours.length} launcher processes, not one`);
   const notWebKit = (program) => !program.includes("/webkit2gtk-4.1/");
-  const windowRss = () => processTreeRss(launcher, null, notWebKit);
+  const windowRss = () => processTreeRss(ours, notWebKit);
   const idle = windowRss();
 
   const probes = [];
@@ -52,7 +54,7 @@ try {
     const now = windowRss();
     peak.own = Math.max(peak.own, now.own);
     peak.all = Math.max(peak.all, now.all);
-    peak.game = Math.max(peak.game, processTreeRss(launcher).all - now.all);
+    peak.game = Math.max(peak.game, processTreeRss(ours).all - now.all);
   }, 100);
   let probing = true;
   const prober = (async () => {

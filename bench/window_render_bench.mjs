@@ -17,7 +17,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import {
-  consoleLineRects, kWindowTitle, openSession, processTreeCpu, processTreeRss, signInAndInstall, sleep,
+  consoleLineRects, kWindowTitle, openSession, processTreeCpu, processTreeRss, programPids, signInAndInstall, sleep,
   startWebDriver, waitFor, windowGeometry,
 } from "../tests/support/window_driver.mjs";
 import { option } from "./window_bench_support.mjs";
@@ -52,7 +52,7 @@ async function stop(pid) {
   } catch {
     return;
   }
-  await waitFor("the program's end", () => processTreeRss(null, [pid]).all === 0, 10000).catch(() => {
+  await waitFor("the program's end", () => processTreeRss([pid]).all === 0, 10000).catch(() => {
     try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
   });
 }
@@ -115,6 +115,7 @@ try {
     const snapWeb = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata-snap") });
     const requested = Date.now();
     const snapPage = await openSession(snapWeb.url, launcher, { script: 20000, pageLoad: 10000 });
+    const snapped = programPids(launcher, snapWeb.driver.pid);
     try {
       const packSelector = `[data-pack-id="${info.pack_id}"]`;
       await waitFor("the home page", () => snapPage.run(`return !!document.querySelector('[data-testid=main-button]') &&
@@ -148,7 +149,7 @@ try {
     } finally {
       await snapPage.end();
       snapWeb.driver.kill();
-      await waitFor("the snapped launcher's end", () => processTreeRss(launcher).all === 0, 10000).catch(() => {});
+      await waitFor("the snapped launcher's end", () => processTreeRss(snapped).all === 0, 10000).catch(() => {});
     }
   })();
 
@@ -170,8 +171,8 @@ try {
       running.add(started.pid);
       await sleep(kSettleMs);
       figures[which].start.push(started.ms);
-      figures[which].rss.push(processTreeRss(null, [started.pid]).all);
-      figures[which].cpu.push(await processTreeCpu(null, kCpuSampleMs, [started.pid]));
+      figures[which].rss.push(processTreeRss([started.pid]).all);
+      figures[which].cpu.push(await processTreeCpu([started.pid], kCpuSampleMs));
       await stop(started.pid);
       running.delete(started.pid);
     }
@@ -180,6 +181,8 @@ try {
   // ---- the launcher driven by WebKitWebDriver ----
   web = await startWebDriver({ ...info.env, APPDATA: path.join(tmp, "appdata-driven"), FAKE_GAME_LINES: String(floodLines) });
   page = await openSession(web.url, launcher, { script: 60000, pageLoad: 10000 });
+  const driven = programPids(launcher, web.driver.pid);
+  if (driven.length !== 1) throw new Error(`the driver started ${driven.length} launcher processes, not one`);
   await waitFor("the pack", () => page.run(`return !!document.querySelector('[data-pack-id="${info.pack_id}"]')`), 30000);
   await sleep(kSettleMs);
 
@@ -202,7 +205,7 @@ try {
       }, 1000);` }));
     await waitFor("the focused login field", () => page.run("return document.activeElement?.dataset.testid === 'login-field'"));
     await sleep(1000);
-    focusedCpu.push(await processTreeCpu(launcher, kCpuSampleMs));
+    focusedCpu.push(await processTreeCpu(driven, kCpuSampleMs));
     await page.click("[data-testid=account-close]");
     await sleep(1000);
   }

@@ -35,6 +35,13 @@ InputFileStream::Buffer::pos_type InputFileStream::Buffer::seekoff(off_type off,
 
 InputFileStream::Buffer::pos_type InputFileStream::Buffer::seekpos(pos_type pos, std::ios_base::openmode) {
     auto offset = static_cast<std::uint64_t>(off_type(pos));
+    // A move within the bytes already read keeps them: a reader that seeks before each read (the zip reader
+    // does) would otherwise read the file over again for every small piece.
+    const auto buffered = static_cast<std::uint64_t>(egptr() - eback());
+    if (offset <= next_offset_ && next_offset_ - offset <= buffered) {
+        setg(eback(), egptr() - (next_offset_ - offset), egptr());
+        return pos;
+    }
     if (!file_.seek(offset)) return pos_type(off_type(-1));
     setg(data_.data(), data_.data(), data_.data());
     next_offset_ = offset;

@@ -223,6 +223,106 @@ TEST(TransferWindow, LargeFilesJumpTheQueueIntoHalfTheSlots) {
     for (const char* name : {"f", "BIG1", "BIG2", "BIG3"}) release(name);
 }
 
+// Transfers that the test ends one by one, in the order it chooses: each waits for its verdict (bounded by the
+// patience) and answers it. Records which ones started.
+class ScriptedTransfers {
+public:
+    std::function<bool()> transfer(std::size_t index) {
+        return [this, index] {
+            std::unique_lock lock(mutex_);
+            started_.insert(index);
+            changed_.notify_all();
+            changed_.wait_for(lock, kPatience, [&] { return verdicts_.count(index) > 0; });
+            return verdicts_.count(index) > 0 && verdicts_[index];
+        };
+    }
+    // Waits until the transfer has started (or the patience ran out).
+    bool started(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return started_.count(index) > 0; });
+    }
+    void end(std::size_t index, bool ok) {
+        std::lock_guard lock(mutex_);
+        verdicts_.emplace(index, ok);
+        changed_.notify_all();
+    }
+    std::set<std::size_t> all_started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::size_t> started_;
+    std::map<std::size_t, bool> verdicts_;
+};
+
+// The order in which transfers end decides what a failure drops. Each row queues `queued` transfers in a window of
+// `width`, then plays its script: each `end` step waits until a transfer has started, ends it with its verdict and
+// waits for its end to be told (a `started` step only waits for the start, an `add` step queues one more). Everything still waiting then succeeds, and the row
+// checks how each ended and which ever started. A transfer that never starts ends "cancelled" at once, so a
+// missing drop shows as a later transfer that starts and succeeds, whatever the threads' timing.
+TEST(TransferWindow, AFailureDropsWhatComesAfterItAndOnlyThat) {
+    using End = TransferEnd;
+    struct Step {
+        enum { started, end, add } what;
+        std::size_t index;
+        bool ok = false;
+    };
+    struct Row {
+        const char* why;
+        OnFailure on_failure;
+        std::size_t width, queued;
+        std::vector<Step> script;
+        std::vector<End> ends;  // of every ticket, the added ones included
+        std::set<std::size_t> started;
+    };
+    const Row rows[] = {
+        {"one slot: the failure's slot goes to nobody", OnFailure::drop_later, 1, 3, {{Step::end, 0, false}},
+         {End::failed, End::cancelled, End::cancelled}, {0}},
+        {"a later failure drops the queue, the earlier transfer in flight runs on", OnFailure::drop_later, 2, 4,
+         {{Step::end, 1, false}, {Step::end, 0, true}},
+         {End::succeeded, End::failed, End::cancelled, End::cancelled}, {0, 1}},
+        {"an earlier transfer that fails after a later one is told as failed too", OnFailure::drop_later, 2, 4,
+         {{Step::end, 1, false}, {Step::end, 0, false}},
+         {End::failed, End::failed, End::cancelled, End::cancelled}, {0, 1}},
+        {"a later transfer already in flight is not ended by an earlier failure", OnFailure::drop_later, 2, 4,
+         {{Step::started, 1}, {Step::end, 0, false}, {Step::end, 1, true}},
+         {End::failed, End::succeeded, End::cancelled, End::cancelled}, {0, 1}},
+        {"a success before the failure lets the next start as usual", OnFailure::drop_later, 2, 5,
+         {{Step::end, 0, true}, {Step::end, 2, false}, {Step::end, 1, true}},
+         {End::succeeded, End::succeeded, End::failed, End::cancelled, End::cancelled}, {0, 1, 2}},
+        {"a transfer added after the failure never starts", OnFailure::drop_later, 2, 1,
+         {{Step::end, 0, false}, {Step::add, 1}},
+         {End::failed, End::cancelled}, {0}},
+        {"without the rule a failure drops nothing", OnFailure::go_on, 1, 3,
+         {{Step::end, 0, false}, {Step::add, 3}},
+         {End::failed, End::succeeded, End::succeeded, End::succeeded}, {0, 1, 2, 3}},
+    };
+    for (const auto& row : rows) {
+        ScriptedTransfers transfers;
+        TransferWindow window(row.width, row.on_failure);
+        std::vector<std::size_t> tickets;
+        for (std::size_t i = 0; i < row.queued; ++i) tickets.push_back(window.add(transfers.transfer(i)));
+        for (const auto& step : row.script) {
+            if (step.what == Step::add) {
+                tickets.push_back(window.add(transfers.transfer(step.index)));
+                continue;
+            }
+            ASSERT_TRUE(transfers.started(step.index)) << row.why << ": " << step.index << " never started";
+            if (step.what == Step::started) continue;
+            transfers.end(step.index, step.ok);
+            EXPECT_EQ(window.wait(tickets[step.index]), step.ok ? End::succeeded : End::failed) << row.why;
+        }
+        for (std::size_t i = 0; i < tickets.size(); ++i) transfers.end(i, true);
+        std::vector<End> ends;
+        for (auto ticket : tickets) ends.push_back(window.wait(ticket));
+        EXPECT_EQ(ends, row.ends) << row.why;
+        EXPECT_EQ(transfers.all_started(), row.started) << row.why;
+    }
+}
+
 // A step that ends early (a library that no candidate serves) leaves nothing running and starts nothing more.
 TEST(TransferWindow, DropsTransfersNotStartedWhenItEnds) {
     std::atomic<int> started{0}, ended{0};

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 
@@ -192,6 +198,41 @@ TEST(ZipExtract, ReportsDamagedArchivesAndData) {
     ASSERT_FALSE(empty_name.has_value());
     EXPECT_EQ(empty_name.error().text, "Is a directory");
     EXPECT_EQ(read_file(dir / "unnamed" / "first.txt"), "1");
+}
+
+// The bytes this process has read so far (rchar: every byte a read call answered, from the disk or the page
+// cache), or none where the system does not tell.
+std::optional<std::uint64_t> bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return std::nullopt;
+}
+
+// Each entry's bytes are read once: the whole extraction reads the archive about once, whatever the entries'
+// sizes and methods (stored ones are read straight through, deflated ones through the inflater's small reads).
+TEST(ZipExtract, ReadsTheArchiveAboutOnce) {
+    if (!bytes_read_so_far()) GTEST_SKIP() << "the system tells no bytes read";
+    TempDir dir;
+    std::vector<test::ZipEntry> entries;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        std::string data(1000 + static_cast<std::size_t>(i % 7) * 3000, '\0');
+        for (char& c : data) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);  // does not compress
+        if (i % 10 == 0) entries.push_back({"minecraft/mods/" + std::to_string(i / 10) + "/", ""});
+        entries.push_back({"minecraft/mods/" + std::to_string(i / 10) + "/m" + std::to_string(i) + ".jar", data,
+                           true, i % 3 == 0});
+    }
+    auto zip = make_zip(dir / "pack.zip", entries);
+    const auto archive_size = static_cast<double>(fs::file_size(zip));
+
+    const std::uint64_t before = *bytes_read_so_far();
+    ASSERT_TRUE(extract_zip_to(zip, dir / "out").has_value());
+    const auto read = static_cast<double>(*bytes_read_so_far() - before);
+    EXPECT_EQ(read_file(dir / "out/minecraft/mods/29/m299.jar"), entries.back().data);
+    EXPECT_LE(read, 1.5 * archive_size) << "read " << read << " bytes of an archive of " << archive_size;
 }
 
 TEST(ZipExtract, EmptyArchiveSucceeds) {

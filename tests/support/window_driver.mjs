@@ -186,25 +186,28 @@ function processes() {
   return found;
 }
 
-// The processes started from `program`.
-export function programPids(program) {
-  return processes().filter((p) => p.program === program).map((p) => p.pid);
+// The processes started from `program` below the process `root` (one this run started, such as its
+// WebKitWebDriver): the same program started by anyone else on the machine is not ours.
+export function programPids(program, root) {
+  const all = processes();
+  const children = new Map();
+  for (const { pid, parent } of all) children.set(parent, [...(children.get(parent) ?? []), pid]);
+  const below = new Set();
+  const visit = (pid) => (children.get(pid) ?? []).forEach((child) => { below.add(child); visit(child); });
+  visit(root);
+  return all.filter((p) => below.has(p.pid) && p.program === program).map((p) => p.pid);
 }
 
-// The processes of the program started from `program`: its own (own) and each with every process below it, its
-// web processes (all). `roots` names the program's processes by id instead; a process below them whose program
+// The processes `roots` (own) and each with every process below it (all); a process below them whose program
 // `leaveOut` picks is left out with everything below it.
-function processTrees(program, roots = null, leaveOut = () => false) {
+function processTrees(roots, leaveOut = () => false) {
   const children = new Map();
-  const found = [];
-  for (const { pid, parent, program: started } of processes()) {
+  for (const { pid, parent, program } of processes()) {
     if (!children.has(parent)) children.set(parent, []);
-    if (!leaveOut(started)) children.get(parent).push(pid);
-    if (!roots && started === program) found.push(pid);
+    if (!leaveOut(program)) children.get(parent).push(pid);
   }
   const below = (pid) => [pid, ...(children.get(pid) ?? []).flatMap(below)];
-  const own = roots ?? found;
-  return { own, all: own.flatMap(below) };
+  return { own: roots, all: roots.flatMap(below) };
 }
 
 function readProc(pid, file) {
@@ -223,25 +226,26 @@ const cpuTicks = (pid) => {
 };
 const sum = (pids, of) => pids.reduce((total, pid) => total + of(pid), 0);
 
-// Resident memory, in bytes, of the program started from `program` (own) and of it with every process below it,
-// its web processes (all). `pids` names the program's processes instead; `leaveOut` as for processTrees.
-export function processTreeRss(program, pids = null, leaveOut = undefined) {
-  const trees = processTrees(program, pids, leaveOut);
+// Resident memory, in bytes, of the processes `pids` (own) and of them with every process below them, their web
+// processes (all); `leaveOut` as for processTrees.
+export function processTreeRss(pids, leaveOut = undefined) {
+  const trees = processTrees(pids, leaveOut);
   return { own: sum(trees.own, rss), all: sum(trees.all, rss) };
 }
 
-// The share of one core that the program's process tree used over `ms` milliseconds (1 = a whole core).
-export async function processTreeCpu(program, ms, pids = null) {
-  return (await processTreeCpuShares(program, ms, pids)).all;
+// The share of one core that the processes `pids` with every process below them used over `ms` milliseconds
+// (1 = a whole core).
+export async function processTreeCpu(pids, ms) {
+  return (await processTreeCpuShares(pids, ms)).all;
 }
 
-// The same, for the program's own processes (own) and for them with every process below them (all).
-export async function processTreeCpuShares(program, ms, pids = null) {
-  const before = processTrees(program, pids);
+// The same, for the processes themselves (own) and for them with every process below them (all).
+export async function processTreeCpuShares(pids, ms) {
+  const before = processTrees(pids);
   const ticks = new Map(before.all.map((pid) => [pid, cpuTicks(pid)]));
   const started = performance.now();
   await sleep(ms);
-  const after = processTrees(program, pids);
+  const after = processTrees(pids);
   const elapsed = (performance.now() - started) / 1000;
   // A process that started meanwhile counts from its start.
   const used = (list) => list.reduce((total, pid) => total + cpuTicks(pid) - (ticks.get(pid) ?? 0), 0) / 100 / elapsed;

@@ -79,7 +79,8 @@ const invoke = (cmd, args) => inPage("(cmd, args) => window.__QUARN_IPC__.invoke
 
 // ---- the launcher's processes ----
 
-const launcherPids = () => programPids(launcher);
+// Only those this test's driver started.
+const launcherPids = () => programPids(launcher, driver.pid);
 
 // Gone, or a zombie its parent has not reaped yet.
 function processEnded(pid) {
