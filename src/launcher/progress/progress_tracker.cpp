@@ -108,8 +108,26 @@ LaunchProgress ProgressTracker::measure(std::string_view message, std::uint32_t 
 }
 
 void ProgressTracker::emit(std::string_view message, std::uint32_t percent, bool indeterminate) {
+    std::lock_guard lock(emit_mutex_);
+    emit_locked(message, percent, indeterminate);
+}
+
+void ProgressTracker::emit_locked(std::string_view message, std::uint32_t percent, bool indeterminate) {
     auto progress = measure(message, percent, indeterminate);
     if (app_) app_->emit(kLaunchProgressEvent, serialize_launch_progress(progress));
+    last_emit_at_ = clock_();
+    last_message_ = std::string(message);
+    last_percent_ = percent;
+    last_indeterminate_ = indeterminate;
+}
+
+void ProgressTracker::add_downloaded(std::uint64_t bytes) {
+    downloaded_.fetch_add(bytes, std::memory_order_relaxed);
+    // A chunk that finds another thread sending goes on: that event carries its bytes.
+    std::unique_lock lock(emit_mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !last_emit_at_ || clock_() - *last_emit_at_ < kHeartbeat) return;
+    const std::string message = last_message_;
+    emit_locked(message, last_percent_, last_indeterminate_);
 }
 
 void ProgressTracker::emit_in_step(LaunchStepIndex step, std::string_view message, std::uint64_t done,

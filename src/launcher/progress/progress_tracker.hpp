@@ -107,7 +107,11 @@ public:
     void report_step(LaunchStepIndex step, std::string_view message, std::uint64_t done, std::uint64_t total);
 
     // The downloaded-bytes counter: only ever increased, by one atomic addition per file or received chunk.
-    void add_downloaded(std::uint64_t bytes) { downloaded_.fetch_add(bytes, std::memory_order_relaxed); }
+    // While bytes keep coming and no event has gone out for kHeartbeat, the last event goes out again (its
+    // message and percent, the steps as they stand, a fresh measurement): a large file or a slow line would
+    // otherwise send nothing for seconds, and the page would take the silence for a stall.
+    void add_downloaded(std::uint64_t bytes);
+    static constexpr std::chrono::milliseconds kHeartbeat{500};
     std::uint64_t downloaded_bytes() const { return downloaded_.load(std::memory_order_relaxed); }
 
     std::vector<LaunchStep> steps() const;
@@ -115,6 +119,8 @@ public:
 private:
     // The payload of one event: the step snapshot, then speed and eta from the sample, which it moves on.
     LaunchProgress measure(std::string_view message, std::uint32_t percent, bool indeterminate);
+    // Measures and sends one event; the caller holds emit_mutex_.
+    void emit_locked(std::string_view message, std::uint32_t percent, bool indeterminate);
 
     AppHandle app_;
     mutable std::mutex steps_mutex_;
@@ -124,6 +130,12 @@ private:
     RateSampler bytes_sample_;
     std::uint32_t sample_percent_ = 0;  // the overall percent at the sample
     MonotonicClock clock_;
+    // The last event sent, for the heartbeat; events go out one at a time, so none overtakes another.
+    std::mutex emit_mutex_;
+    std::optional<std::chrono::steady_clock::time_point> last_emit_at_;
+    std::string last_message_;
+    std::uint32_t last_percent_ = 0;
+    bool last_indeterminate_ = false;
 };
 
 using ProgressTrackerPtr = std::shared_ptr<ProgressTracker>;

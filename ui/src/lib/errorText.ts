@@ -7,3 +7,9 @@ export function errorText(failure: unknown): string {
     return (failure as { message: string }).message;
   return String(failure);
 }
+
+// The backend's sign that the server refused the credentials of the call (the bridge marks such a failure
+// `refused`), as opposed to failing to give a verdict on them.
+export function isRefusal(failure: unknown): boolean {
+  return typeof failure === 'object' && failure !== null && (failure as { refused?: unknown }).refused === true;
+}
