@@ -132,6 +132,18 @@ describe("the account in the window", () => {
       { answer: { mode: "slow" }, signInAgain: false },
       { answer: { mode: "status", status: 403, body: JSON.stringify({ error: "ForbiddenOperationException", errorMessage: "Invalid token." }) }, signInAgain: true },
     ];
+    // The shell's bridge hands the page the server's refusal marked, and other failures as their plain text.
+    const failureOf = (tokens) => page.inSession("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];
+        window.__QUARN_IPC__.invoke("refresh_account", arguments[0]).then(() => done("answered"),
+          (e) => done(typeof e === "string" ? { text: e } : { message: e.message, refused: e.refused, error: e instanceof Error }));`,
+      args: [tokens],
+    });
+    assert.deepEqual(await failureOf({ accessToken: "spent", clientToken: "c" }), { message: "Invalid token.", refused: true, error: true });
+    await fetch(`${authOrigin}/__fault`, { method: "POST", body: JSON.stringify({ path: "/auth/refresh", mode: "status", status: 503, times: 1,
+      body: JSON.stringify({ error: "ServiceUnavailable", errorMessage: "Сервер на обслуживании" }) }) });
+    assert.deepEqual(await failureOf({ accessToken: "spent", clientToken: "c" }), { text: "Сервер на обслуживании" });
+
     for (const { answer, signInAgain } of rounds) {
       assert.notEqual(stored().accessToken, "", "a stored account to start from");
       await fetch(`${authOrigin}/__log`, { method: "DELETE" });
