@@ -161,7 +161,7 @@ TEST_F(TrackerFixture, PercentAtOrAbove100GivesZeroEta) {
 TEST_F(TrackerFixture, FailedDeliveryIsDroppedAndTheSampleMovesAnyway) {
     shell->fail_deliveries(true);
     tracker->emit("lost", 10);
-    clock.now += 400ms;
+    clock.now += 500ms;
     tracker->add_downloaded(50);
     tracker->emit("lost too", 20);  // closes the interval even though nobody saw it
     shell->fail_deliveries(false);
@@ -177,6 +177,7 @@ TEST_F(TrackerFixture, FailedDeliveryIsDroppedAndTheSampleMovesAnyway) {
 // measurement; bytes before the first event, or within a heartbeat of the last one, send nothing, and an
 // event after the line went quiet measures no speed.
 TEST_F(TrackerFixture, BytesBetweenReportsSendTheLastEventAgainEachHeartbeat) {
+    tracker = std::make_shared<ProgressTracker>(shell, launch_step_names(), clock.fn(), ProgressTracker::kHeartbeat);
     tracker->add_downloaded(10);
     EXPECT_TRUE(shell->events().empty());
     tracker->set_status(kStepAssets, StepStatus::active);

@@ -90,8 +90,10 @@ std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names
 
 class ProgressTracker {
 public:
-    // The named steps pending, the counter at 0 and no sample. Emits nothing.
-    ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
+    // The named steps pending, the counter at 0 and no sample. Emits nothing. With a heartbeat, bytes that keep
+    // coming repeat the last event (add_downloaded); without one, only the events asked for go out.
+    ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {},
+                    std::optional<std::chrono::milliseconds> heartbeat = std::nullopt);
 
     // done also sets the percent to 100; active sets it to 0 when the step has none. An index beyond the
     // steps does nothing.
@@ -107,10 +109,11 @@ public:
     void report_step(LaunchStepIndex step, std::string_view message, std::uint64_t done, std::uint64_t total);
 
     // The downloaded-bytes counter: only ever increased, by one atomic addition per file or received chunk.
-    // While bytes keep coming and no event has gone out for kHeartbeat, the last event goes out again (its
-    // message and percent, the steps as they stand, a fresh measurement): a large file or a slow line would
-    // otherwise send nothing for seconds, and the page would take the silence for a stall.
+    // With a heartbeat, while bytes keep coming and no event has gone out for that long, the last event goes out
+    // again (its message and percent, the steps as they stand, a fresh measurement): a large file or a slow line
+    // would otherwise send nothing for seconds, and the page would take the silence for a stall.
     void add_downloaded(std::uint64_t bytes);
+    // The launch's heartbeat.
     static constexpr std::chrono::milliseconds kHeartbeat{500};
     std::uint64_t downloaded_bytes() const { return downloaded_.load(std::memory_order_relaxed); }
 
@@ -130,6 +133,7 @@ private:
     RateSampler bytes_sample_;
     std::uint32_t sample_percent_ = 0;  // the overall percent at the sample
     MonotonicClock clock_;
+    std::optional<std::chrono::milliseconds> heartbeat_;
     // The last event sent, for the heartbeat; events go out one at a time, so none overtakes another.
     std::mutex emit_mutex_;
     std::optional<std::chrono::steady_clock::time_point> last_emit_at_;
