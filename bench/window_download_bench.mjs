@@ -2,8 +2,8 @@
 // and the player presses СКАЧАТЬ. Prints the CPU of the whole window (the launcher and its web processes, in
 // shares of one core) at rest, during the download and at rest after it, the rate the page received, how often
 // the page changed during the download (mutation batches a second), and, once the game has run, how many console
-// lines in view show no text on the screen. --watch keeps the pointer over the main button, so the progress card
-// shows through the download.
+// lines in view show no text on the screen. --watch then moves the pointer over the main button half way through, so
+// the progress card shows, and prints the CPU with the card in view beside the figure without it.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/window_download_bench.mjs \
 //     --launcher build/quarn-launcher --stack build/tests/quarn-test-stack [--pace 4096] [--pack-mb 64] [--watch]
@@ -15,8 +15,9 @@ import { option, startStackAndDriver } from "./window_bench_support.mjs";
 
 const launcher = path.resolve(option("launcher", "build/quarn-launcher"));
 const paceKbps = Number(option("pace", "4096"));
-const packMb = Number(option("pack-mb", "64"));
 const watch = process.argv.includes("--watch");
+// Long enough for samples without the card and then with it.
+const packMb = Number(option("pack-mb", watch ? "96" : "64"));
 const kCpuSampleMs = 3000;
 const kLastLine = "last line without end";
 const pct = (share) => `${(share * 100).toFixed(1)} %`;
@@ -46,16 +47,25 @@ try {
 
   await page.click("[data-testid=main-button]");
   await waitFor("the download", async () => (await page.run("return window.__benchDownload.samples.length")) > 0, 30000);
-  if (watch) await page.hover("[data-testid=main-button-group]");
+  // Samples while the archive is still coming: the last one may overlap its end and is dropped if it does.
+  const sampleWhileDownloading = async (count) => {
+    const shares = [];
+    for (let i = 0; i < count; i += 1) {
+      const share = await processTreeCpuShares(ours, kCpuSampleMs);
+      const still = await page.run("return document.querySelector('[data-testid=main-button]')?.dataset.status === 'downloading'");
+      if (!still) break;
+      shares.push(share);
+    }
+    return shares;
+  };
   await sleep(1000);
   const mutationsAt = await page.run("return [performance.now(), window.__benchDownload.mutations]");
-  const during = [];
-  // Samples while the archive is still coming: the last one may overlap its end and is dropped if it does.
-  for (let i = 0; i < 3; i += 1) {
-    const share = await processTreeCpuShares(ours, kCpuSampleMs);
-    const still = await page.run("return document.querySelector('[data-testid=main-button]')?.dataset.status === 'downloading'");
-    if (!still) break;
-    during.push(share);
+  const during = await sampleWhileDownloading(watch ? 2 : 3);
+  let watched = [];
+  if (watch) {
+    await page.hover("[data-testid=main-button-group]");
+    await sleep(1000);
+    watched = await sampleWhileDownloading(2);
   }
   const mutationsTo = await page.run("return [performance.now(), window.__benchDownload.mutations]");
   await waitFor("the installed pack", async () => (await page.text("[data-testid=main-button]")) === "ИГРАТЬ", 180000);
@@ -79,14 +89,18 @@ try {
   const [t1, b1] = samples[samples.length - 1];
   const rate = (b1 - b0) / ((t1 - t0) / 1000) / 1048576;
   const changes = (mutationsTo[1] - mutationsAt[1]) / ((mutationsTo[0] - mutationsAt[0]) / 1000);
-  const average = (of) => during.reduce((a, b) => a + b[of], 0) / Math.max(1, during.length);
+  const average = (shares, of) => shares.reduce((a, b) => a + b[of], 0) / Math.max(1, shares.length);
+  const figure = (shares) =>
+    `${pct(average(shares, "all"))} of one core (samples ${shares.map((d) => pct(d.all)).join(", ")}); ` +
+    `the launcher ${pct(average(shares, "own"))}, its web processes ${pct(average(shares, "all") - average(shares, "own"))}`;
   console.log(`drawing:                    ${drawing}`);
-  console.log(`progress card:              ${watch ? "shown (pointer over the button)" : "unseen"}`);
   console.log(`line:                       ${paceKbps} KB/s, pack ${packMb} MB; received ${rate.toFixed(2)} MB/s, ` +
     `${samples.length} progress events`);
   console.log(`window CPU at rest:         ${pct(idleBefore)} of one core`);
-  console.log(`window CPU downloading:     ${pct(average("all"))} of one core (samples ${during.map((d) => pct(d.all)).join(", ")})`);
-  console.log(`  of it the launcher:       ${pct(average("own"))}, its web processes ${pct(average("all") - average("own"))}`);
+  console.log(`window CPU downloading:     ${figure(during)}, card unseen`);
+  if (watch) {
+    console.log(`  with the card in view:    ${watched.length ? figure(watched) : "no sample (the download ended first)"}`);
+  }
   console.log(`window CPU after it:        ${pct(idleAfter)} of one core`);
   console.log(`page changes downloading:   ${changes.toFixed(1)} a second`);
   console.log(`console lines in view:      ${onScreen.length}, blank ${onScreen.filter((l) => l.pixels === 0).length}`);

@@ -35,7 +35,8 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const callbacks = new Map();  // event name -> the callbacks as an array, made anew on each change
   let nextListener = 1;
 
-  // A backend failure rejects with its text. A failure of the bridge itself (arguments JSON cannot carry, a
+  // A backend failure rejects with its text; one in which the server refused the call's credentials rejects
+  // with an Error of that text marked `refused`. A failure of the bridge itself (arguments JSON cannot carry, a
   // refused message) rejects as it was raised: the page alone turns a failure into text.
   function invoke(cmd, args) {
     let text;
@@ -46,7 +47,12 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     }
     return post({ token, cmd: String(cmd), args: text === undefined ? "{}" : text }).then((answer) => {
       const decoded = JSON.parse(answer);
-      if (Object.prototype.hasOwnProperty.call(decoded, "err")) throw decoded.err;
+      if (Object.prototype.hasOwnProperty.call(decoded, "err")) {
+        if (decoded.refused !== true) throw decoded.err;
+        const refusal = new Error(decoded.err);
+        refusal.refused = true;
+        throw refusal;
+      }
       return decoded.ok;
     });
   }

@@ -115,9 +115,7 @@ void HeadlessShell::exit(int code) {
 std::filesystem::path HeadlessShell::resource_dir() const { return resource_folder(); }
 
 void HeadlessShell::answer(const json& id, const Reply& reply) {
-    std::string line = "{\"id\":" + to_json_text(id);
-    line += reply.ok ? ",\"ok\":" + reply.text : ",\"err\":" + to_json_text(json(reply.text));
-    write_line(line + "}");
+    write_line("{\"id\":" + to_json_text(id) + "," + reply_members(reply) + "}");
 }
 
 int run_ipc_host(std::FILE* in, std::FILE* out) {

@@ -36,15 +36,29 @@ Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool re
     return answer;
 }
 
-std::optional<std::string> auth_refusal(const AuthAnswer& answer) {
-    if (is_success_status(answer.status)) return std::nullopt;
-    auto value = parse_json_text(answer.body_read ? std::string_view(answer.body) : std::string_view());
-    if (!value || !value->is_object()) return kServerFailed;
+namespace {
+
+// The body's `errorMessage` text, else its `error` text; none when the body was not read or gives neither.
+std::optional<std::string> server_error_text(const AuthAnswer& answer) {
+    if (!answer.body_read) return std::nullopt;
+    auto value = parse_json_text(answer.body);
+    if (!value || !value->is_object()) return std::nullopt;
     for (const char* key : {"errorMessage", "error"}) {
         auto it = value->find(key);
         if (it != value->end() && it->is_string()) return it->get<std::string>();
     }
-    return kServerFailed;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> auth_refusal(const AuthAnswer& answer) {
+    if (is_success_status(answer.status)) return std::nullopt;
+    return server_error_text(answer).value_or(kServerFailed);
+}
+
+bool refuses_credentials(const AuthAnswer& answer) {
+    return answer.status >= 400 && answer.status < 500 && server_error_text(answer).has_value();
 }
 
 }  // namespace quarn

@@ -26,4 +26,9 @@ Result<AuthAnswer> exchange_with_auth_server(const HttpRequest& request, bool re
 // read), else its `error` text, else "Ошибка сервера авторизации.". None for a 2xx answer. Never fails.
 std::optional<std::string> auth_refusal(const AuthAnswer& answer);
 
+// Whether the server refused the credentials the request carried: a 4xx answer whose body gives the server's
+// own error (`errorMessage` or `error` as a text). A 5xx (a server or proxy in trouble), a body that broke off
+// and an answer without the server's error are no verdict on them.
+bool refuses_credentials(const AuthAnswer& answer);
+
 }  // namespace quarn

@@ -52,7 +52,8 @@ ordered_json profile_json(const AuthProfile& profile) {
 }
 
 // Both token requests: a JSON body, a secret inside, so redirects may not leave the origin or change the method.
-Result<AuthResponse> post_for_tokens(const std::string& url, const json& body) {
+// With mark_refusal, a refusal of the credentials (refuses_credentials) is told apart from the other failures.
+Result<AuthResponse> post_for_tokens(const std::string& url, const json& body, bool mark_refusal) {
     HttpRequest request;
     request.method = "POST";
     request.url = url;
@@ -61,7 +62,10 @@ Result<AuthResponse> post_for_tokens(const std::string& url, const json& body) {
     request.redirects = RedirectPolicy::same_origin;
     auto answer = exchange_with_auth_server(request);
     if (!answer) return make_error(fmt::format(kConnectFailed, answer.error().text));
-    if (auto refused = auth_refusal(*answer)) return make_error(std::move(*refused));
+    if (auto refused = auth_refusal(*answer)) {
+        if (mark_refusal && refuses_credentials(*answer)) return make_refusal(std::move(*refused));
+        return make_error(std::move(*refused));
+    }
     if (!answer->body_read) return make_error(fmt::format(kBadAnswer, kBodyReadError));
     auto response = read_auth_response(answer->body);
     // The reader's own account stays here: the page gets the client's decoding text.
@@ -97,12 +101,13 @@ Result<AuthResponse> authenticate(std::string username, std::string password, st
                  {"password", std::move(password)},
                  {"requestUser", true},
                  {"username", std::move(username)}};
-    return post_for_tokens(fmt::format("{}/authenticate", auth_root()), body);
+    return post_for_tokens(fmt::format("{}/authenticate", auth_root()), body, /*mark_refusal=*/false);
 }
 
 Result<AuthResponse> refresh_account(std::string access_token, std::string client_token) {
     json body = {{"accessToken", std::move(access_token)}, {"clientToken", std::move(client_token)}};
-    return post_for_tokens(fmt::format("{}/refresh", auth_root()), body);
+    // The page keeps a stored session through every failure but the server's refusal of its tokens.
+    return post_for_tokens(fmt::format("{}/refresh", auth_root()), body, /*mark_refusal=*/true);
 }
 
 }  // namespace quarn

@@ -34,6 +34,7 @@ ordered_json to_json_value(const AuthResponse& response);
 Result<AuthResponse> read_auth_response(std::string_view body);
 
 Result<AuthResponse> authenticate(std::string username, std::string password, std::optional<std::string> client_token);
+// Its failure is marked refused (Error::refused) only when the server refused the tokens (refuses_credentials).
 Result<AuthResponse> refresh_account(std::string access_token, std::string client_token);
 
 }  // namespace quarn

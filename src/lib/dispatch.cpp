@@ -9,6 +9,11 @@ namespace quarn {
 
 std::string not_found_text(std::string_view command) { return fmt::format("Command {} not found", command); }
 
+std::string reply_members(const Reply& reply) {
+    if (reply.ok) return "\"ok\":" + reply.text;
+    return "\"err\":" + to_json_text(json(reply.text)) + (reply.refused ? ",\"refused\":true" : "");
+}
+
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view message) {
     return fmt::format("invalid args `{}` for command `{}`: {}", key, command, message);
 }

@@ -26,14 +26,21 @@
 
 namespace quarn {
 
-// One answer to the page: JSON text on success, a plain error text on failure.
+// One answer to the page: JSON text on success, a plain error text on failure. A failure in which the server
+// refused the credentials of the call says so beside its text (the shells mark it "refused").
 struct Reply {
     bool ok = false;
     std::string text;
+    bool refused = false;
 
     static Reply success(std::string json_text) { return {true, std::move(json_text)}; }
     static Reply failure(std::string error_text) { return {false, std::move(error_text)}; }
+    static Reply from_error(Error error) { return {false, std::move(error.text), error.refused}; }
 };
+
+// The members of an answer as the shells send it: `"ok":VALUE`, or `"err":"TEXT"` followed by `,"refused":true`
+// for a refusal.
+std::string reply_members(const Reply& reply);
 
 struct Payload {
     bool raw = false;        // a raw byte payload: every keyed argument fails
@@ -148,7 +155,7 @@ Reply run_command(const Request& request, Body&& body, const Specs&... specs) {
     std::tuple<typename Specs::value_type...> values{detail::take(request, specs, failure)...};
     if (failure) return Reply::failure(std::move(*failure));
     auto result = std::apply(std::forward<Body>(body), std::move(values));
-    if (!result) return Reply::failure(result.error().text);
+    if (!result) return Reply::from_error(result.error());
     if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
         return Reply::success("null");
     } else {

@@ -85,10 +85,10 @@ public:
     Result<HttpResponse> send(const HttpRequest& request) const;
 
     // Streams the answer. on_head runs once the final head is known; returning false stops there and the head
-    // is answered without the body (a short body is still read and dropped while it keeps coming, so the
-    // connection stays usable for the next request; one that falls silent is not waited for). on_data runs
-    // for each piece of the body; returning false aborts the transfer with the error "aborted" (the caller
-    // knows its own reason).
+    // is answered without the body (a short body that arrives at once is still read and dropped, so the
+    // connection stays usable for the next request; one that is slow or falls silent is not waited for).
+    // on_data runs for each piece of the body; returning false aborts the transfer with the error "aborted"
+    // (the caller knows its own reason).
     Result<HttpResponseHead> stream(const HttpRequest& request,
                                     const std::function<bool(const HttpResponseHead&)>& on_head,
                                     const std::function<bool(std::string_view)>& on_data) const;

@@ -24,7 +24,8 @@ constexpr int kMaxRedirects = 10;
 // The body of an answer the caller did not want is read and dropped up to this size, so its connection can
 // serve the next request; a longer one closes the connection instead.
 constexpr std::uint64_t kDrainLimit = 64 * 1024;
-// How long a body nobody wants is waited for: a head followed by silence must not hold the answer.
+// How long a body nobody wants is read for, from the end of the head: neither silence nor a trickle may hold
+// the answer.
 constexpr auto kDrainGrace = std::chrono::milliseconds(200);
 
 struct CurlGlobal {
@@ -103,7 +104,7 @@ struct Transfer {
     // The silence watch: the last moment a byte moved either way.
     CURL* handle = nullptr;
     std::chrono::milliseconds limit{0};
-    Clock::time_point started, last_moved;
+    Clock::time_point started, last_moved, head_at;
     curl_off_t downloaded = 0, uploaded = 0;
 
     void moved() { last_moved = Clock::now(); }
@@ -134,6 +135,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         t->head_done = true;
         if (t->on_head && *t->on_head && !(*t->on_head)(t->head)) {
             t->stopped_at_head = true;
+            t->head_at = Clock::now();
             // Aborting here would close the connection; a short body is cheaper to read than a new connection.
             return t->head.content_length.value_or(0) > kDrainLimit ? 0 : n;
         }
@@ -183,8 +185,8 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
         t->uploaded = uploaded;
         t->last_moved = now;
     }
-    // The answer is the head; a body that keeps coming is read to keep the connection, a silent one is dropped.
-    if (t->stopped_at_head && now - t->last_moved >= kDrainGrace) return 1;
+    // The answer is the head; a body that comes at once is read to keep the connection, a slow one is dropped.
+    if (t->stopped_at_head && now - t->head_at >= kDrainGrace) return 1;
     return now - t->last_moved >= t->limit ? 1 : 0;
 }
 

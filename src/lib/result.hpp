@@ -10,9 +10,13 @@ namespace quarn {
 // The error side is its own type, so Result<std::string> stays unambiguous.
 struct Error {
     std::string text;
+    // The server refused the credentials the request carried (not merely failed to answer): the page may drop
+    // what it stored of them.
+    bool refused = false;
 };
 
 inline Error make_error(std::string text) { return Error{std::move(text)}; }
+inline Error make_refusal(std::string text) { return Error{std::move(text), true}; }
 
 template <typename T>
 class [[nodiscard]] Result {

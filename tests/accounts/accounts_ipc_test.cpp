@@ -147,6 +147,53 @@ TEST_F(AccountsIpc, RefreshExchangesTheTokensOnce) {
     EXPECT_EQ(call("refresh_account", args)["err"], "Invalid token.");
 }
 
+// The page drops a stored session only on the backend's word that the server refused its tokens: a 4xx
+// answer that gives the server's error. Every other failure comes unmarked, whatever its text.
+TEST_F(AccountsIpc, ARefreshIsMarkedRefusedOnlyWhenTheServerRefusesTheTokens) {
+    std::string token = sign_in();
+    const std::string undecodable = "Некорректный ответ сервера авторизации: error decoding response body";
+    struct Case {
+        json fault;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {{{"mode", "status"}, {"status", 403}, {"body", R"({"error":"ForbiddenOperationException","errorMessage":"Invalid token."})"}},
+         "Invalid token.", true},
+        {{{"mode", "status"}, {"status", 401}, {"body", R"({"error":"Unauthorized"})"}}, "Unauthorized", true},
+        {{{"mode", "status"}, {"status", 404}, {"body", "<h1>Not Found</h1>"}, {"contentType", "text/html"}}, kFallback, false},
+        {{{"mode", "status"}, {"status", 500}, {"body", R"({"errorMessage":"Внутренняя ошибка"})"}}, "Внутренняя ошибка", false},
+        {{{"mode", "status"}, {"status", 502}, {"body", R"({"error":"Bad Gateway"})"}}, "Bad Gateway", false},
+        {{{"mode", "status"}, {"status", 502}, {"body", "<h1>Bad Gateway</h1>"}, {"contentType", "text/html"}}, kFallback, false},
+        {{{"mode", "status"}, {"status", 503}, {"body", R"({"error":"ServiceUnavailable","errorMessage":"Сервер на обслуживании"})"}},
+         "Сервер на обслуживании", false},
+        {{{"mode", "raw"}, {"status", 503}}, kFallback, false},
+        {{{"mode", "truncate"}, {"status", 403}, {"body", R"({"errorMessage":"Invalid)"}}, kFallback, false},
+        {{{"mode", "stall"}, {"status", 200}}, undecodable, false},
+        {{{"mode", "raw"}, {"status", 200}, {"body", "not json"}}, undecodable, false},
+    };
+    IpcClient quick({{"QUARN_AUTH_SERVER", server_.base_url()}, {"QUARN_HTTP_TIMEOUT_MS", "1000"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.dump());
+        json fault = c.fault;
+        fault["path"] = "/auth/refresh";
+        fault["times"] = 1;
+        server_.fault(fault);
+        auto answer = quick.call("refresh_account", {{"accessToken", token}, {"clientToken", "c"}});
+        EXPECT_EQ(answer["err"], c.text) << answer;
+        EXPECT_EQ(answer.value("refused", false), c.refused) << answer;
+    }
+    IpcClient down({{"QUARN_AUTH_SERVER", "http://127.0.0.1:" + std::to_string(closed_port())}});
+    auto offline = down.call("refresh_account", {{"accessToken", token}, {"clientToken", "c"}});
+    EXPECT_TRUE(offline.contains("err")) << offline;
+    EXPECT_FALSE(offline.contains("refused")) << offline;
+
+    // Sign-in keeps its plain texts: a refused password is shown, not acted on.
+    server_.fault({{"path", "/auth/authenticate"}, {"mode", "status"}, {"status", 403}, {"times", 1},
+                   {"body", R"({"errorMessage":"Invalid credentials."})"}});
+    auto refused = call("authenticate", {{"username", "alex@example.com"}, {"password", "x"}});
+    EXPECT_EQ(refused, (json{{"id", refused["id"]}, {"err", "Invalid credentials."}}));
+}
+
 TEST_F(AccountsIpc, UploadsSendOneMultipartPutAndTexturesShowThem) {
     std::string token = sign_in();
     const auto skin = png(64, 64), cape = png(64, 32);
@@ -466,6 +513,22 @@ TEST(AccountsWire, AnUploadAnswersAtItsSuccessStatusThoughTheBodyStalls) {
                                {{"accessToken", "t"}, {"uuid", "u"}, {"fileBytes", png(64, 64)}}, std::chrono::seconds(60));
         EXPECT_EQ(answer, (json{{"id", answer["id"]}, {"ok", nullptr}})) << kind;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << kind;
+    }
+}
+
+// A success status is the whole answer: a body that keeps trickling in (a byte every 0.15 s of 60000
+// announced, hours in all) does not hold the upload.
+TEST_F(AccountsIpc, AnUploadAnswersAtItsSuccessStatusThoughTheBodyTrickles) {
+    std::string token = sign_in();
+    for (const char* kind : {"skin", "cape"}) {
+        SCOPED_TRACE(kind);
+        const std::string path = kAgent + "/api/user/profile/" + uuid() + "/" + kind;
+        server_.fault({{"path", path}, {"mode", "trickle"}, {"status", 200}, {"length", 60000}, {"gapMs", 150},
+                       {"body", R"({"status":"uploaded"})"}, {"times", 1}});
+        const auto started = std::chrono::steady_clock::now();
+        auto answer = call(std::string("upload_") + kind, {{"accessToken", token}, {"uuid", uuid()}, {"fileBytes", png(64, 64)}});
+        EXPECT_EQ(answer, (json{{"id", answer["id"]}, {"ok", nullptr}}));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
 }
 

@@ -35,5 +35,27 @@ TEST(AuthRefusal, PrefersErrorMessageThenErrorThenTheFallback) {
     EXPECT_EQ(auth_refusal(AuthAnswer{500, false, R"({"errorMessage":"M"})"}), fallback);
 }
 
+// Only a 4xx that gives the server's own error refuses the credentials; a server in trouble, a body that
+// broke off and an answer without the server's error do not.
+TEST(AuthRefusal, OnlyAFourHundredWithTheServersErrorRefusesTheCredentials) {
+    const std::string error = R"({"error":"ForbiddenOperationException","errorMessage":"Invalid token."})";
+    struct Case {
+        AuthAnswer answer;
+        bool refused;
+    } cases[] = {
+        {{403, true, error}, true},
+        {{400, true, R"({"error":"IllegalArgumentException"})"}, true},
+        {{499, true, R"({"errorMessage":""})"}, true},
+        {{403, false, error}, false},
+        {{403, true, "<html>Forbidden</html>"}, false},
+        {{403, true, R"({"errorMessage":5})"}, false},
+        {{399, true, error}, false},
+        {{500, true, error}, false},
+        {{503, true, R"({"error":"ServiceUnavailable","errorMessage":"Сервер на обслуживании"})"}, false},
+        {{200, true, error}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refuses_credentials(c.answer), c.refused) << c.answer.status << " " << c.answer.body;
+}
+
 }  // namespace
 }  // namespace quarn

@@ -121,4 +121,55 @@ describe("the account in the window", () => {
     const log = await (await fetch(`${authOrigin}/__log`)).json();
     assert.deepEqual(log.filter((r) => r.method === "PUT").map((r) => r.path.replace(/[0-9a-f]{32}/, "ID")), ["/authlib-injector/api/user/profile/ID/skin"]);
   });
+
+  // The page starts again on the stored account while the server holds its refresh; the player acts before the
+  // answer comes. Runs after the sign-in above, which stored the account.
+  test("a held refresh that answers after the player signed out, or signed in again, changes nothing", async () => {
+    const settingsFile = path.join(tmp, "appdata/.quarn_launcher/settings.json");
+    const stored = () => JSON.parse(fs.readFileSync(settingsFile, "utf8"));
+    const kHeldMs = 3000;
+    const rounds = [
+      { answer: { mode: "slow" }, signInAgain: false },
+      { answer: { mode: "status", status: 403, body: JSON.stringify({ error: "ForbiddenOperationException", errorMessage: "Invalid token." }) }, signInAgain: true },
+    ];
+    // The shell's bridge hands the page the server's refusal marked, and other failures as their plain text.
+    const failureOf = (tokens) => page.inSession("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];
+        window.__QUARN_IPC__.invoke("refresh_account", arguments[0]).then(() => done("answered"),
+          (e) => done(typeof e === "string" ? { text: e } : { message: e.message, refused: e.refused, error: e instanceof Error }));`,
+      args: [tokens],
+    });
+    assert.deepEqual(await failureOf({ accessToken: "spent", clientToken: "c" }), { message: "Invalid token.", refused: true, error: true });
+    await fetch(`${authOrigin}/__fault`, { method: "POST", body: JSON.stringify({ path: "/auth/refresh", mode: "status", status: 503, times: 1,
+      body: JSON.stringify({ error: "ServiceUnavailable", errorMessage: "Сервер на обслуживании" }) }) });
+    assert.deepEqual(await failureOf({ accessToken: "spent", clientToken: "c" }), { text: "Сервер на обслуживании" });
+
+    for (const { answer, signInAgain } of rounds) {
+      assert.notEqual(stored().accessToken, "", "a stored account to start from");
+      await fetch(`${authOrigin}/__log`, { method: "DELETE" });
+      await fetch(`${authOrigin}/__fault`, { method: "POST", body: JSON.stringify({ path: "/auth/refresh", delayMs: kHeldMs, times: 1, ...answer }) });
+      await page.inSession("POST", "/refresh", {});
+      await waitFor("the restored account", async () => (await run("return document.querySelector('[data-testid=account-label]')?.textContent")) === account.name, 20000);
+      const asked = Date.now();
+      await waitFor("the held refresh", async () => (await (await fetch(`${authOrigin}/__log`)).json()).some((r) => r.path === "/auth/refresh"));
+      await page.clickElement("[data-testid=account-chip]");
+      await page.clickElement("[data-testid=sign-out]");
+      await waitFor("the sign-out saved", () => stored().accessToken === "");
+      if (signInAgain) {
+        await page.typeInto("[data-testid=login-field]", account.username);
+        await page.typeInto("[data-testid=password-field]", `${account.password}\uE007`);
+        await waitFor("the new sign-in saved", () => stored().accessToken !== "");
+      }
+      const left = stored();
+      await sleep(Math.max(0, asked + kHeldMs - Date.now()) + 1500);
+      assert.equal(await text("[data-testid=account-label]"), signInAgain ? account.name : "Войти", JSON.stringify(answer));
+      assert.deepEqual(stored(), left, `the late answer wrote nothing: ${JSON.stringify(answer)}`);
+      if (!signInAgain) {
+        // The next round starts from a stored account again (the dialog still shows the form).
+        await page.typeInto("[data-testid=login-field]", account.username);
+        await page.typeInto("[data-testid=password-field]", `${account.password}\uE007`);
+        await waitFor("signed in again", () => stored().accessToken !== "");
+      }
+    }
+  });
 });

@@ -173,6 +173,34 @@ TEST_F(TrackerFixture, FailedDeliveryIsDroppedAndTheSampleMovesAnyway) {
     EXPECT_EQ(last()["eta"], 1u);  // 70 points at 50 points per second
 }
 
+// A slow line between two reports: the bytes send the last event again once every heartbeat, with a fresh
+// measurement; bytes before the first event, or within a heartbeat of the last one, send nothing, and an
+// event after the line went quiet measures no speed.
+TEST_F(TrackerFixture, BytesBetweenReportsSendTheLastEventAgainEachHeartbeat) {
+    tracker = std::make_shared<ProgressTracker>(shell, launch_step_names(), clock.fn(), ProgressTracker::kHeartbeat);
+    tracker->add_downloaded(10);
+    EXPECT_TRUE(shell->events().empty());
+    tracker->set_status(kStepAssets, StepStatus::active);
+    tracker->emit("Ассеты: 10/100", 80);
+    for (int i = 0; i < 20; ++i) {  // 2 s of 64 KB/s in pieces a tenth of a second apart
+        clock.now += 100ms;
+        tracker->add_downloaded(6554);
+    }
+    auto events = shell->events(kLaunchProgressEvent);
+    ASSERT_EQ(events.size(), 5u);
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        auto e = events[i].json();
+        EXPECT_EQ(e["message"], "Ассеты: 10/100") << i;
+        EXPECT_EQ(e["percent"], 80) << i;
+        EXPECT_EQ(e["steps"][kStepAssets]["status"], "active") << i;
+        EXPECT_EQ(e["speed"], 65540u) << i;  // 5 pieces in 0.5 s
+    }
+    clock.now += 5s;
+    tracker->emit("Ассеты: 20/100", 81);
+    EXPECT_FALSE(last().contains("speed"));
+    EXPECT_EQ(shell->events().size(), 6u);
+}
+
 TEST(ProgressArithmetic, ReportsOfTheSteps) {
     struct Row {
         const char* why;

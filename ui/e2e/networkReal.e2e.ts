@@ -1,6 +1,6 @@
 // The page when the network or a server fails, against the real backend (quarn-ipc) and the loopback stack, with
 // small loopback servers of the test's own that hold, stall or fail on demand.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -87,24 +87,55 @@ describe.skipIf(!haveRealBackend || !haveStack)('the page when the network or a 
     return tokens;
   }
 
-  it('keeps the stored session through a start offline and a server in trouble, and shows the name back online', async () => {
+  it('drops the stored session only when the server refuses it, whatever else the refresh at start meets', async () => {
     await signedInOnce('kept');
     const stored = readFileSync(settingsFile('kept'));
-    const troubled = await ownServer((_req, res) => res.writeHead(502, { 'content-type': 'text/html' }).end('<h1>Bad Gateway</h1>'));
-    for (const [why, address, failure] of [
-      ['nothing listens', `http://127.0.0.1:${await deadPort()}`, 'Не удалось подключиться к серверу авторизации: '],
-      ['a proxy answers 502 without a message of the server', troubled, 'Ошибка сервера авторизации.'],
-    ]) {
-      const run = await start('kept', { QUARN_AUTH_SERVER: address });
-      await expect.poll(() => run.logged.find((line) => line.startsWith('refreshAccount error:')), { message: why }).toContain(failure);
-      expect(await label(run.page), why).toBe(stack.account.name);
-      await run.page.getByTestId('account-chip').click();
-      await run.page.getByTestId('account-card').waitFor();
-      expect(run.host.calls.filter((c) => c.cmd === 'save_settings'), why).toEqual([]);
-      expect(readFileSync(settingsFile('kept')).equals(stored), why).toBe(true);
-      await screenshot(run.page, 'real-session-kept-offline');
+    const json = (status: number, body: unknown) => (_req: IncomingMessage, res: ServerResponse) =>
+      res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(body));
+    const plain = (status: number, type: string, body: string) => (_req: IncomingMessage, res: ServerResponse) =>
+      res.writeHead(status, { 'content-type': type }).end(body);
+    let answer: (req: IncomingMessage, res: ServerResponse) => void = () => {};
+    const server = await ownServer((req, res) => answer(req, res));
+    const offline = `http://127.0.0.1:${await deadPort()}`;
+    const fallback = 'Ошибка сервера авторизации.';
+    const undecodable = 'Некорректный ответ сервера авторизации: error decoding response body';
+    const rows: Array<{ why: string; answer?: typeof answer; signsOut: boolean; logged: string }> = [
+      { why: '403 with the server\'s error', answer: json(403, { error: 'ForbiddenOperationException', errorMessage: 'Invalid token.' }), signsOut: true, logged: 'Invalid token.' },
+      { why: '401 with the server\'s error', answer: json(401, { error: 'Unauthorized' }), signsOut: true, logged: 'Unauthorized' },
+      { why: '404 with an HTML body', answer: plain(404, 'text/html', '<h1>Not Found</h1>'), signsOut: false, logged: fallback },
+      { why: '500 with a JSON message', answer: json(500, { error: 'InternalError', errorMessage: 'Внутренняя ошибка' }), signsOut: false, logged: 'Внутренняя ошибка' },
+      { why: '500 without a body', answer: plain(500, 'text/plain', ''), signsOut: false, logged: fallback },
+      { why: '502 with a JSON error', answer: json(502, { error: 'Bad Gateway' }), signsOut: false, logged: 'Bad Gateway' },
+      { why: '502 with an HTML body', answer: plain(502, 'text/html', '<h1>Bad Gateway</h1>'), signsOut: false, logged: fallback },
+      { why: '503 with a JSON message', answer: json(503, { error: 'ServiceUnavailable', errorMessage: 'Сервер на обслуживании' }), signsOut: false, logged: 'Сервер на обслуживании' },
+      { why: '503 without a body', answer: plain(503, 'text/plain', ''), signsOut: false, logged: fallback },
+      {
+        why: 'a 200 whose body stalls past the limit',
+        answer: (_req, res) => res.writeHead(200, { 'content-type': 'application/json', 'content-length': '300' }).write('{"accessToken":'),
+        signsOut: false,
+        logged: undecodable,
+      },
+      { why: 'a 200 with an unreadable body', answer: plain(200, 'application/json', '{"accessToken":"a"}'), signsOut: false, logged: undecodable },
+      { why: 'no connection', signsOut: false, logged: 'Не удалось подключиться к серверу авторизации: error sending request' },
+    ];
+    for (const row of rows) {
+      writeFileSync(settingsFile('kept'), stored);
+      if (row.answer) answer = row.answer;
+      const run = await start('kept', { QUARN_AUTH_SERVER: row.answer ? server : offline, QUARN_HTTP_TIMEOUT_MS: '1500' });
+      await expect.poll(() => run.logged.find((line) => line.startsWith('refreshAccount error:')), { message: row.why }).toContain(row.logged);
+      if (row.signsOut) {
+        await expect.poll(() => label(run.page), { message: row.why }).toBe('Войти');
+        await expect.poll(() => JSON.parse(readFileSync(settingsFile('kept'), 'utf8')), { message: row.why })
+          .toMatchObject({ accessToken: '', clientToken: '', accountId: '', accountName: '' });
+      } else {
+        expect(await label(run.page), row.why).toBe(stack.account.name);
+        expect(run.host.calls.filter((c) => c.cmd === 'save_settings'), row.why).toEqual([]);
+        expect(readFileSync(settingsFile('kept')).equals(stored), row.why).toBe(true);
+      }
+      if (row.why === 'no connection') await screenshot(run.page, 'real-session-kept-offline');
       await run.stop();
     }
+    writeFileSync(settingsFile('kept'), stored);
 
     // Back online the kept tokens refresh as ever: the name shows and the new tokens are saved.
     const online = await start('kept');

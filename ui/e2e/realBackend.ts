@@ -20,7 +20,7 @@ export interface IpcHost {
 
 export function startIpcHost(env: Record<string, string>): IpcHost {
   const child: ChildProcessWithoutNullStreams = spawn(QUARN_IPC, [], { env: { ...process.env, ...env }, stdio: 'pipe' });
-  const pending = new Map<number, (answer: { ok?: unknown; err?: string }) => void>();
+  const pending = new Map<number, (answer: { ok?: unknown; err?: string; refused?: boolean }) => void>();
   let page: Page | null = null;
   let nextId = 1;
   const calls: IpcHost['calls'] = [];
@@ -57,12 +57,14 @@ export function startIpcHost(env: Record<string, string>): IpcHost {
         const w = window as unknown as Record<string, unknown>;
         const listeners = new Map<string, Set<(p: unknown) => void>>();
         w.__quarnEvent = (event: string, payload: unknown) => listeners.get(event)?.forEach((h) => h(payload));
-        const invokeHost = w.__quarnInvoke as (cmd: string, args: string) => Promise<{ ok?: unknown; err?: string }>;
+        const invokeHost = w.__quarnInvoke as (cmd: string, args: string) => Promise<{ ok?: unknown; err?: string; refused?: boolean }>;
+        // As the shell's bridge script: a refusal of the call's credentials is an Error of the text, marked.
+        const failure = (a: { err?: string; refused?: boolean }) => (a.refused === true ? Object.assign(new Error(a.err), { refused: true }) : a.err);
         w.__QUARN_IPC__ = {
           label: 'main',
           configUrl: url,
           invoke: (cmd: string, args: unknown) =>
-            invokeHost(cmd, JSON.stringify(args ?? {})).then((a) => ('err' in a ? Promise.reject(a.err) : a.ok)),
+            invokeHost(cmd, JSON.stringify(args ?? {})).then((a) => ('err' in a ? Promise.reject(failure(a)) : a.ok)),
           listen: (event: string, handler: (p: unknown) => void) => {
             const set = listeners.get(event) ?? new Set();
             listeners.set(event, set);

@@ -94,6 +94,22 @@ describe('software drawing', () => {
     // The card's step turns while the player looks at it.
     await page.getByTestId('main-button-group').hover();
     await expect.poll(() => endless(page)).toEqual(['progress-step']);
+    // It turns in a few steps a second, not anew every frame: the turn it shows over a second of frames.
+    const turns = await page.evaluate(async () => {
+      const mark = document.querySelector('[data-step-icon="active"] svg')!;
+      const seen = new Set<string>();
+      let frames = 0;
+      const end = performance.now() + 1000;
+      while (performance.now() < end) {
+        await new Promise((done) => requestAnimationFrame(done));
+        frames += 1;
+        seen.add(getComputedStyle(mark).transform);
+      }
+      return { frames, distinct: seen.size };
+    });
+    expect(turns.frames).toBeGreaterThan(20);
+    expect(turns.distinct).toBeGreaterThanOrEqual(4);
+    expect(turns.distinct).toBeLessThanOrEqual(9);
     await page.mouse.move(0, 400);
     await expect.poll(() => endless(page)).toEqual([]);
 

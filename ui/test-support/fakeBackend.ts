@@ -1,6 +1,12 @@
 // A thin stand-in for the shell's bridge: per-command handlers, a record of calls, and an event emitter.
 // It holds no launcher logic; each test says what the backend answers.
 
+// A failure as the bridge rejects it when the server refused the call's credentials: an Error of the text,
+// marked refused.
+export function refusal(text: string): Error {
+  return Object.assign(new Error(text), { refused: true });
+}
+
 export type Handler = (args: Record<string, unknown>, fake: FakeBackend) => unknown;
 
 export interface RecordedCall {
@@ -27,7 +33,8 @@ export interface FakeBackend {
   // A promise a handler can return; the test settles it later with release or refuse.
   hold(name: string): Promise<unknown>;
   release(name: string, value?: unknown): void;
-  refuse(name: string, text: string): void;
+  // Rejects the held promise with the failure (a text, or a refusal).
+  refuse(name: string, failure: unknown): void;
   commands(): string[];
 }
 
@@ -102,8 +109,8 @@ export function createFakeBackend(options: { configUrl?: string } = {}): FakeBac
       held.get(name)?.resolve(value);
       held.delete(name);
     },
-    refuse(name, text) {
-      held.get(name)?.reject(text);
+    refuse(name, failure) {
+      held.get(name)?.reject(failure);
       held.delete(name);
     },
     commands() {

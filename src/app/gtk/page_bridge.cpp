@@ -46,9 +46,9 @@ public:
         });
     }
 
-    // {"ok":VALUE} or {"err":"TEXT"}: the bridge script resolves or rejects with it.
+    // {"ok":VALUE} or {"err":"TEXT"[,"refused":true]}: the bridge script resolves or rejects with it.
     void answer(const Reply& r) {
-        std::string envelope = r.ok ? "{\"ok\":" + r.text + "}" : "{\"err\":" + to_json_text(json(r.text)) + "}";
+        std::string envelope = "{" + reply_members(r) + "}";
         auto* reply = reply_;
         auto* context = context_;
         webkit_script_message_reply_ref(reply);

@@ -54,7 +54,8 @@ Result<std::uint32_t> run_launch(const AppHandle& app, const LaunchParams& param
     auto agent_jar = ensure_agent_jar(app);
     if (!agent_jar) return agent_jar.error();
 
-    auto tracker = std::make_shared<ProgressTracker>(app, launch_step_names());
+    auto tracker =
+        std::make_shared<ProgressTracker>(app, launch_step_names(), MonotonicClock{}, ProgressTracker::kHeartbeat);
     std::string java_program;
     auto installed = [&] {
         // The launch's downloads reuse their connections from step to step; they close before the game starts.

@@ -54,8 +54,9 @@ std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names
     return steps;
 }
 
-ProgressTracker::ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock)
-    : app_(std::move(app)), steps_(make_pending_steps(step_names)), clock_(std::move(clock)) {
+ProgressTracker::ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock,
+                                 std::optional<std::chrono::milliseconds> heartbeat)
+    : app_(std::move(app)), steps_(make_pending_steps(step_names)), clock_(std::move(clock)), heartbeat_(heartbeat) {
     if (!clock_) clock_ = steady_monotonic_clock();
 }
 
@@ -108,8 +109,27 @@ LaunchProgress ProgressTracker::measure(std::string_view message, std::uint32_t 
 }
 
 void ProgressTracker::emit(std::string_view message, std::uint32_t percent, bool indeterminate) {
+    std::lock_guard lock(emit_mutex_);
+    emit_locked(message, percent, indeterminate);
+}
+
+void ProgressTracker::emit_locked(std::string_view message, std::uint32_t percent, bool indeterminate) {
     auto progress = measure(message, percent, indeterminate);
     if (app_) app_->emit(kLaunchProgressEvent, serialize_launch_progress(progress));
+    last_emit_at_ = clock_();
+    last_message_ = std::string(message);
+    last_percent_ = percent;
+    last_indeterminate_ = indeterminate;
+}
+
+void ProgressTracker::add_downloaded(std::uint64_t bytes) {
+    downloaded_.fetch_add(bytes, std::memory_order_relaxed);
+    if (!heartbeat_) return;
+    // A chunk that finds another thread sending goes on: that event carries its bytes.
+    std::unique_lock lock(emit_mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !last_emit_at_ || clock_() - *last_emit_at_ < *heartbeat_) return;
+    const std::string message = last_message_;
+    emit_locked(message, last_percent_, last_indeterminate_);
 }
 
 void ProgressTracker::emit_in_step(LaunchStepIndex step, std::string_view message, std::uint64_t done,

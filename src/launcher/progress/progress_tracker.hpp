@@ -90,8 +90,10 @@ std::vector<LaunchStep> make_pending_steps(const std::vector<std::string>& names
 
 class ProgressTracker {
 public:
-    // The named steps pending, the counter at 0 and no sample. Emits nothing.
-    ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {});
+    // The named steps pending, the counter at 0 and no sample. Emits nothing. With a heartbeat, bytes that keep
+    // coming repeat the last event (add_downloaded); without one, only the events asked for go out.
+    ProgressTracker(AppHandle app, const std::vector<std::string>& step_names, MonotonicClock clock = {},
+                    std::optional<std::chrono::milliseconds> heartbeat = std::nullopt);
 
     // done also sets the percent to 100; active sets it to 0 when the step has none. An index beyond the
     // steps does nothing.
@@ -107,7 +109,12 @@ public:
     void report_step(LaunchStepIndex step, std::string_view message, std::uint64_t done, std::uint64_t total);
 
     // The downloaded-bytes counter: only ever increased, by one atomic addition per file or received chunk.
-    void add_downloaded(std::uint64_t bytes) { downloaded_.fetch_add(bytes, std::memory_order_relaxed); }
+    // With a heartbeat, while bytes keep coming and no event has gone out for that long, the last event goes out
+    // again (its message and percent, the steps as they stand, a fresh measurement): a large file or a slow line
+    // would otherwise send nothing for seconds, and the page would take the silence for a stall.
+    void add_downloaded(std::uint64_t bytes);
+    // The launch's heartbeat.
+    static constexpr std::chrono::milliseconds kHeartbeat{500};
     std::uint64_t downloaded_bytes() const { return downloaded_.load(std::memory_order_relaxed); }
 
     std::vector<LaunchStep> steps() const;
@@ -115,6 +122,8 @@ public:
 private:
     // The payload of one event: the step snapshot, then speed and eta from the sample, which it moves on.
     LaunchProgress measure(std::string_view message, std::uint32_t percent, bool indeterminate);
+    // Measures and sends one event; the caller holds emit_mutex_.
+    void emit_locked(std::string_view message, std::uint32_t percent, bool indeterminate);
 
     AppHandle app_;
     mutable std::mutex steps_mutex_;
@@ -124,6 +133,13 @@ private:
     RateSampler bytes_sample_;
     std::uint32_t sample_percent_ = 0;  // the overall percent at the sample
     MonotonicClock clock_;
+    std::optional<std::chrono::milliseconds> heartbeat_;
+    // The last event sent, for the heartbeat; events go out one at a time, so none overtakes another.
+    std::mutex emit_mutex_;
+    std::optional<std::chrono::steady_clock::time_point> last_emit_at_;
+    std::string last_message_;
+    std::uint32_t last_percent_ = 0;
+    bool last_indeterminate_ = false;
 };
 
 using ProgressTrackerPtr = std::shared_ptr<ProgressTracker>;

@@ -1,7 +1,7 @@
 import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { installFake, settle } from '../test/fake';
 import { useLauncherStore } from '../store/useLauncherStore';
-import { coalesceMinecraftOutput, kStallMs, subscribeBackendEvents } from './backendEvents';
+import { coalesceMinecraftOutput, subscribeBackendEvents } from './backendEvents';
 
 const store = () => useLauncherStore.getState();
 const numbered = (n: number, line: (i: number) => string) => Array.from({ length: n }, (_, i) => line(i));
@@ -103,92 +103,6 @@ describe('backend events', () => {
     stop();
     expect(store().minecraftLogs.slice(-2)).toEqual(['hidden', 'last']);
     expect(updates).toHaveLength(4);
-  });
-
-  describe('download progress on a paced line', () => {
-    const MB = 1048576;
-    const step = (percent: number) => [{ name: 'Загрузка сборки', percent, status: 'active' }];
-    const event = (bytes: number, speed: number | null = null) => ({
-      bytes, total: 100 * MB, percent: Math.round(bytes / MB), speed, eta: speed ? (100 * MB - bytes) / speed : null, steps: step(Math.round(bytes / MB)),
-    });
-    async function downloading() {
-      const { fake } = await subscribed();
-      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-      onTestFinished(() => {
-        vi.useRealTimers();
-      });
-      store().setDownloadingPackId('p');
-      store().setDownloadProgress('p', { bytes: 0, total: 0, percent: 0 });
-      const stored: unknown[] = [];
-      onTestFinished(useLauncherStore.subscribe((s, old) => {
-        if (s.packStates.p !== old.packStates.p) stored.push(s.packStates.p?.progress);
-      }));
-      return { emit: (p: ReturnType<typeof event>) => fake.emit('download-progress', p), stored };
-    }
-    const shown = () => store().packStates.p.progress!;
-
-    it('stores a burst at most once a quarter second: the newest bytes with the last measured speed', async () => {
-      const { emit, stored } = await downloading();
-      emit(event(1 * MB));
-      for (let i = 2; i <= 40; i += 1) {
-        emit(event(i * MB / 10 + MB, i === 20 ? 4 * MB : null));
-        vi.advanceTimersByTime(5);
-      }
-      expect(stored).toHaveLength(1);
-      vi.advanceTimersByTime(250);
-      expect(stored).toHaveLength(2);
-      expect(shown()).toMatchObject({ bytes: 5 * MB, speed: 4 * MB, percent: 5 });
-    });
-
-    it('lets a pending progress go once the flow has moved the pack on', async () => {
-      const { emit } = await downloading();
-      emit(event(1 * MB));
-      emit(event(2 * MB, 4 * MB));
-      // As the install flow ends: the pack's new state first, the download's pack cleared after it.
-      store().setPackState('p', { status: 'error', error: 'Failed to extract ZIP: x' });
-      vi.advanceTimersByTime(1000);
-      expect(store().packStates.p.status).toBe('error');
-      store().setDownloadingPackId(null);
-    });
-
-    it.each([
-      {
-        why: 'repeated events without a new byte are a stall: their arrival alone does not count',
-        after: [0, 0, 0, 0, 0, 0, 0],
-        speed: undefined,
-      },
-      { why: 'bytes that keep coming keep the last measurement', after: [1, 2, 3, 4, 5, 6, 7], speed: 4 * MB },
-      { why: 'a stall is over only with a new measurement, not with the first bytes', after: [0, 0, 0, 0, 0, 0, 0, 1, 2], speed: undefined },
-    ])('$why', async ({ after }) => {
-      const { emit } = await downloading();
-      emit(event(10 * MB, 4 * MB));
-      // One event each half second: seven of them span 3.5 s.
-      for (const more of after) {
-        vi.advanceTimersByTime(500);
-        emit(event(10 * MB + more * 1024));
-      }
-      vi.advanceTimersByTime(300);
-      const stalledThrough = after.slice(0, 6).every((more) => more === 0);
-      expect(shown().speed ?? undefined).toBe(stalledThrough ? undefined : 4 * MB);
-      expect(shown().eta == null).toBe(stalledThrough);
-      // The percent stays whatever the speed does.
-      expect(shown().percent).toBe(10);
-      emit(event(12 * MB, 2 * MB));
-      vi.advanceTimersByTime(300);
-      expect(shown()).toMatchObject({ bytes: 12 * MB, speed: 2 * MB });
-    });
-
-    it('a stall takes the speed away within its time and draws the pack once for it', async () => {
-      const { emit, stored } = await downloading();
-      emit(event(10 * MB, 4 * MB));
-      vi.advanceTimersByTime(kStallMs - 1);
-      expect(shown().speed).toBe(4 * MB);
-      vi.advanceTimersByTime(1);
-      expect(shown()).toMatchObject({ bytes: 10 * MB, percent: 10 });
-      expect(shown().speed ?? null).toBeNull();
-      vi.advanceTimersByTime(10 * kStallMs);
-      expect(stored).toHaveLength(2);
-    });
   });
 
   // What a frame gathers is kept as the store keeps it (its last lines, without consecutive repeats): the store must

@@ -4,108 +4,59 @@ import { launcherApi } from '../api/launcherApi';
 import type { Unlisten } from '../api/bridge';
 import type { DownloadProgress, LaunchProgress } from '../api/types';
 import { followInstallerDownload } from '../features/launcherUpdate/updateFlow';
-import { keepLastMeasurement } from '../features/packs/lastMeasurement';
-import type { LauncherState, PackState } from '../store/types';
 import { MAX_LOG_LINES } from '../store/uiSlice';
 import { useLauncherStore } from '../store/useLauncherStore';
+import { forgetMeasurement, stallWatch } from './progressStall';
+import { progressThrottle, type Measured, type ProgressKind } from './progressThrottle';
 
-// A download reports every piece that arrives, hundreds a second; the pack's card and button are drawn anew at most
-// once a quarter second, with the newest progress and the last measured speed of the events in between.
-const kProgressEveryMs = 250;
-// No new byte for this long is a stall: the speed and time left measured before it go until the next measurement.
-export const kStallMs = 3000;
-
-interface Measured {
-  speed?: number | null;
-  eta?: number | null;
-}
-
-interface ProgressKind<P extends Measured> {
-  // The pack that takes these events now, or null.
-  packId: (s: LauncherState) => string | null;
-  // The progress of this kind the pack shows, or undefined when it shows none.
-  shown: (state: PackState | undefined) => P | undefined;
-  store: (id: string, progress: P) => void;
-  // Whether bytes arrived between two events.
-  moved: (last: P, next: P) => boolean;
-}
+// Bytes arrived between two events of a kind (see progressStall).
+type Moved<P> = (last: P, next: P) => boolean;
 
 type Feed<P> = { receive: (progress: P) => boolean; stop: () => void };
 
-function progressFeed<P extends Measured>(kind: ProgressKind<P>): Feed<P> {
-  // `base` is the pack's state when the first of the pending events came: a pack changed by anything else since (the
-  // flow's own message, the end of the download) shows something newer than they do.
-  let pending: { id: string; base: PackState | undefined; progress: P } | null = null;
+// One kind of progress into the store: at most once a quarter second, and without its measurement once it stalls.
+function progressFeed<P extends Measured>(kind: ProgressKind<P>, moved: Moved<P>): Feed<P> {
+  const throttle = progressThrottle(kind);
+  const stall = stallWatch(() => {
+    throttle.flush();
+    forgetMeasurement(kind);
+  });
   let last: P | undefined;
-  let storedAt = -Infinity;
-  let storeTimer: ReturnType<typeof setTimeout> | undefined;
-  let stallTimer: ReturnType<typeof setTimeout> | undefined;
-
-  const storePending = () => {
-    clearTimeout(storeTimer);
-    storeTimer = undefined;
-    if (!pending) return;
-    const { id, base, progress } = pending;
-    pending = null;
-    const s = useLauncherStore.getState();
-    if (kind.packId(s) !== id || s.packStates[id] !== base) return;
-    storedAt = Date.now();
-    kind.store(id, progress);
-  };
-
-  const stalled = () => {
-    stallTimer = undefined;
-    storePending();
-    const s = useLauncherStore.getState();
-    const id = kind.packId(s);
-    const shown = id === null ? undefined : kind.shown(s.packStates[id]);
-    if (id === null || !shown || (shown.speed == null && shown.eta == null)) return;
-    const { speed: _speed, eta: _eta, ...rest } = shown;
-    kind.store(id, rest as P);
-  };
-
   return {
     receive: (progress) => {
-      const s = useLauncherStore.getState();
-      const id = kind.packId(s);
-      if (id === null) return false;
-      if (pending && (pending.id !== id || pending.base !== s.packStates[id])) pending = null;
-      const previous = pending ? pending.progress : kind.shown(s.packStates[id]);
-      pending = { id, base: s.packStates[id], progress: keepLastMeasurement(previous, progress) };
-      if (last === undefined || kind.moved(last, progress)) {
-        clearTimeout(stallTimer);
-        stallTimer = setTimeout(stalled, kStallMs);
-      }
+      if (!throttle.receive(progress)) return false;
+      if (last === undefined || moved(last, progress)) stall.moved();
       last = progress;
-      const wait = storedAt + kProgressEveryMs - Date.now();
-      if (wait <= 0) storePending();
-      else storeTimer ??= setTimeout(storePending, wait);
       return true;
     },
     stop: () => {
-      clearTimeout(storeTimer);
-      clearTimeout(stallTimer);
-      pending = null;
+      throttle.stop();
+      stall.stop();
     },
   };
 }
 
 const downloadFeed = () =>
-  progressFeed<DownloadProgress>({
-    packId: (s) => s.downloadingPackId,
-    shown: (state) => (state?.status === 'downloading' ? (state.progress as DownloadProgress | undefined) : undefined),
-    store: (id, progress) => useLauncherStore.getState().setDownloadProgress(id, progress),
-    moved: (last, next) => last.bytes !== next.bytes,
-  });
+  progressFeed<DownloadProgress>(
+    {
+      packId: (s) => s.downloadingPackId,
+      shown: (state) => (state?.status === 'downloading' ? (state.progress as DownloadProgress | undefined) : undefined),
+      store: (id, progress) => useLauncherStore.getState().setDownloadProgress(id, progress),
+    },
+    (last, next) => last.bytes !== next.bytes,
+  );
 
-// A launch names no bytes: each of its events tells that its work moved.
+// A launch names no byte count. The backend measures one whenever bytes came in a sample and sends an event while
+// bytes come, also between files: a measured speed is the sign that bytes moved.
 const launchFeed = () =>
-  progressFeed<LaunchProgress>({
-    packId: (s) => s.runningPackId,
-    shown: (state) => (state?.status === 'running' ? state.launchProgress : undefined),
-    store: (id, progress) => useLauncherStore.getState().setLaunchProgress(id, progress),
-    moved: () => true,
-  });
+  progressFeed<LaunchProgress>(
+    {
+      packId: (s) => s.runningPackId,
+      shown: (state) => (state?.status === 'running' ? state.launchProgress : undefined),
+      store: (id, progress) => useLauncherStore.getState().setLaunchProgress(id, progress),
+    },
+    (_last, next) => next.speed != null,
+  );
 
 // A chatty game prints thousands of lines a second: they are gathered and go into the store together, at most once
 // an animation frame, so the store and whoever draws it change once a frame instead of once a line. A timer stands in

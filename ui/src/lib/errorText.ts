@@ -24,3 +24,9 @@ export function packFailureText(failure: unknown): string {
   const known = EXPLAINED.find(({ endings }) => endings.some((ending) => text.endsWith(ending)));
   return known ? `${known.text} — ${text}` : text;
 }
+
+// The backend's sign that the server refused the credentials of the call (the bridge marks such a failure
+// `refused`), as opposed to failing to give a verdict on them.
+export function isRefusal(failure: unknown): boolean {
+  return typeof failure === 'object' && failure !== null && (failure as { refused?: unknown }).refused === true;
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { emptySettings, installFake, pack, settle } from '../test/fake';
+import { emptySettings, installFake, pack, refusal, settle } from '../test/fake';
 import { MAX_LOG_LINES } from './uiSlice';
 import { useLauncherStore } from './useLauncherStore';
 
@@ -142,37 +142,77 @@ describe('logout and refreshAccount', () => {
     expect(saved(fake)).toEqual([expect.objectContaining({ accessToken: 'at-2', accountName: 'Steve' })]);
   });
 
+  // What the backend rejects with for each kind of answer: the server's refusal comes marked, every other failure
+  // is its text alone (or, where the answer itself is unusable, a failure of the page).
+  const offline = 'Не удалось подключиться к серверу авторизации: error sending request for url (http://127.0.0.1:9/refresh)';
+  const undecodable = 'Некорректный ответ сервера авторизации: error decoding response body';
   it.each([
-    { why: 'the server refuses', fail: () => { throw 'Invalid token.'; } },
-    { why: 'the answer cannot be read', fail: () => null },
-    { why: 'an unreadable answer is not an unreachable server', fail: () => { throw 'Некорректный ответ сервера авторизации: error decoding response body'; } },
-  ])('a failed refresh signs out and saves that: $why', async ({ fail }) => {
+    { why: '403 with the server\'s error', fail: () => { throw refusal('Invalid token.'); }, signsOut: true },
+    { why: '401 with the server\'s error', fail: () => { throw refusal('Unauthorized'); }, signsOut: true },
+    { why: '503 with a JSON message', fail: () => { throw 'Сервер на обслуживании'; }, signsOut: false },
+    { why: '502 with a JSON error', fail: () => { throw 'Bad Gateway'; }, signsOut: false },
+    { why: '500 or 502 without a message of the server', fail: () => { throw 'Ошибка сервера авторизации.'; }, signsOut: false },
+    { why: 'a body cut short, stalled or unreadable', fail: () => { throw undecodable; }, signsOut: false },
+    { why: 'no connection', fail: () => { throw offline; }, signsOut: false },
+    { why: 'a wording like the refusal\'s is still no refusal', fail: () => { throw 'Invalid token.'; }, signsOut: false },
+    { why: 'an answer the page cannot read', fail: () => null, signsOut: false },
+    { why: 'a failure of the bridge', fail: () => { throw new Error('launcher bridge is not available'); }, signsOut: false },
+  ])('only a refusal of the tokens signs out and saves that: $why', async ({ fail, signsOut }) => {
     const fake = installFake();
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
     fake.handle('refresh_account', fail);
     fake.handle('save_settings', () => null);
     useLauncherStore.setState({ account: signedIn });
     await store().refreshAccount();
-    expect(store().account).toBeNull();
-    expect(saved(fake)).toEqual([expect.objectContaining({ accessToken: '', accountName: '' })]);
     expect(consoleError.mock.calls[0][0]).toBe('refreshAccount error:');
+    if (signsOut) {
+      expect(store().account).toBeNull();
+      expect(saved(fake)).toEqual([expect.objectContaining({ accessToken: '', clientToken: '', accountId: '', accountName: '' })]);
+    } else {
+      expect(store().account).toEqual(signedIn);
+      expect(saved(fake)).toEqual([]);
+    }
   });
 
+  // The refresh at start is held while the player acts; its answer then comes late.
+  const other = { name: 'Alex', id: 'uuid-2', accessToken: 'at-9', clientToken: 'ct-9' };
   it.each([
-    { why: 'a refused connection', text: 'Не удалось подключиться к серверу авторизации: error sending request for url (http://127.0.0.1:9/refresh)' },
-    { why: 'a time-out or an unknown host reads the same', text: 'Не удалось подключиться к серверу авторизации: error decoding response body' },
-    { why: 'an error answer without a message of its own', text: 'Ошибка сервера авторизации.' },
-  ])('a refresh that reached no verdict keeps the session and writes nothing: $why', async ({ text }) => {
+    { answer: '200', after: 'a sign-out' },
+    { answer: '403', after: 'a sign-out' },
+    { answer: '200', after: 'a sign-in as another account' },
+    { answer: '403', after: 'a sign-in as another account' },
+  ])('a late $answer after $after changes nothing and writes nothing', async ({ answer, after }) => {
     const fake = installFake();
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    fake.handle('refresh_account', () => {
-      throw text;
-    });
+    fake.handle('refresh_account', () => fake.hold('refresh'));
+    fake.handle('authenticate', () => ({ accessToken: other.accessToken, clientToken: other.clientToken, selectedProfile: { id: other.id, name: other.name } }));
     fake.handle('save_settings', () => null);
     useLauncherStore.setState({ account: signedIn });
-    await store().refreshAccount();
-    expect(store().account).toEqual(signedIn);
-    expect(saved(fake)).toEqual([]);
+    const refreshing = store().refreshAccount();
+    await settle();
+    await store().logout();
+    if (after !== 'a sign-out') await store().login('alex@example.com', 'secret');
+    const expected = after === 'a sign-out' ? null : other;
+    const savesBefore = saved(fake).length;
+    if (answer === '200') fake.release('refresh', { accessToken: 'at-2', clientToken: 'ct-2', selectedProfile: { id: 'uuid-1', name: 'Steve' } });
+    else fake.refuse('refresh', refusal('Invalid token.'));
+    await refreshing;
+    expect(store().account).toEqual(expected);
+    expect(saved(fake)).toHaveLength(savesBefore);
+    expect(saved(fake).at(-1)).toMatchObject({ accessToken: expected?.accessToken ?? '', accountName: expected?.name ?? '' });
+  });
+
+  it('a stored account read after the player signed in does not replace the new one', async () => {
+    const fake = installFake();
+    fake.handle('load_settings', () => fake.hold('load'));
+    useLauncherStore.setState({ account: null });
+    const loading = store().loadSettings();
+    await settle();
+    useLauncherStore.setState({ account: other });
+    fake.release('load', { ...emptySettings, ...accountKeys, nickname: 'Alex' });
+    await loading;
+    expect(store().account).toEqual(other);
+    expect(store().settings.nickname).toBe('Alex');
   });
 
   it('does nothing without an account', async () => {

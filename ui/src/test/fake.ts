@@ -1,5 +1,7 @@
 import { createFakeBackend, type FakeBackend } from '../../test-support/fakeBackend';
 
+export { refusal } from '../../test-support/fakeBackend';
+
 // Installs a fresh fake backend as the shell's bridge for one test.
 export function installFake(options: { configUrl?: string } = {}): FakeBackend {
   const fake = createFakeBackend(options);

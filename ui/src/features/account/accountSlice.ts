@@ -1,7 +1,7 @@
 import type { StateCreator } from 'zustand';
 import { launcherApi } from '../../api/launcherApi';
 import type { AuthProfile, AuthResponse, LauncherSettings } from '../../api/types';
-import { errorText } from '../../lib/errorText';
+import { errorText, isRefusal } from '../../lib/errorText';
 import { defaultSettings, type Account, type LauncherState, type Settings } from '../../store/types';
 
 export interface AccountSlice {
@@ -16,16 +16,6 @@ export interface AccountSlice {
   login: (username: string, password: string) => Promise<boolean>;
   logout: () => Promise<void>;
   refreshAccount: () => Promise<void>;
-}
-
-// The backend's texts for a refresh that never reached a verdict: the server could not be reached, or it answered
-// an error without a message of its own (a proxy, a server that is down). Only the server's own refusal ends the
-// stored session; the others keep it, so a player who started offline need not type the password again.
-const kUnreachablePrefix = 'Не удалось подключиться к серверу авторизации: ';
-const kServerFailed = 'Ошибка сервера авторизации.';
-
-export function refreshFailureKeepsSession(failure: string): boolean {
-  return failure.startsWith(kUnreachablePrefix) || failure === kServerFailed;
 }
 
 // The answer's selected profile, else its first available one.
@@ -51,10 +41,12 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
   settingsLoaded: false,
 
   loadSettings: async () => {
+    const before = get().account;
     try {
       const answer = await launcherApi.loadSettings();
       const settings = settingsFromAnswer(answer);
-      if (answer.accountName && answer.accessToken) {
+      // A sign-in or sign-out made while the file was read stands over the stored account.
+      if (answer.accountName && answer.accessToken && get().account === before) {
         set({
           settings,
           settingsLoaded: true,
@@ -122,8 +114,11 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
   refreshAccount: async () => {
     const old = get().account;
     if (!old) return;
+    // The answer concerns `old` alone: once the player has signed out, or signed in as anyone, it is dropped.
+    const stillOld = () => get().account === old;
     try {
       const answer = await launcherApi.refreshAccount({ accessToken: old.accessToken, clientToken: old.clientToken });
+      if (!stillOld()) return;
       const profile = chosenProfile(answer);
       set({
         account: {
@@ -135,8 +130,10 @@ export const createAccountSlice: StateCreator<LauncherState, [], [], AccountSlic
       });
     } catch (failure) {
       console.error('refreshAccount error:', failure);
-      // The stored account and its tokens stay as they are, unsaved: nothing changed.
-      if (refreshFailureKeepsSession(errorText(failure))) return;
+      // Only the server's refusal of the tokens ends the stored session. Every other failure (no connection, a
+      // server or proxy in trouble, an answer cut short or unreadable) keeps the account and its tokens as they
+      // are, unsaved, so a player who started offline need not type the password again.
+      if (!stillOld() || !isRefusal(failure)) return;
       await get().logout();
       return;
     }
