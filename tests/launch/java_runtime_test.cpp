@@ -295,7 +295,9 @@ TEST(JavaRuntime, ALinkWhoseTargetPassesThroughAnotherLinkIsNotMade) {
                     << name << " -> " << target << ", hop " << static_cast<int>(hop) << ", run " << run;
             EXPECT_FALSE(java_runtime_ready()) << "hop " << static_cast<int>(hop) << ", run " << run;
         }
-        if (hop != Hop::on_disk) EXPECT_EQ(fs::read_symlink(f.runtime_file("x/y/z")), "..");
+        if (hop != Hop::on_disk) {
+            EXPECT_EQ(fs::read_symlink(f.runtime_file("x/y/z")), "..");
+        }
     }
 }
 
