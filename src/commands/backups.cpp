@@ -43,6 +43,16 @@ Result<void> recover_backup(std::string_view id) {
 
 using EntryCopy = Result<void> (*)(const fs::path& from, const fs::path& to);
 
+// The folder `to` made, then every entry of the folder `from` copied into it by `copy`.
+Result<void> copy_folder_entries(const fs::path& from, const fs::path& to, EntryCopy copy) {
+    if (auto err = create_folders(to)) return os_error(err);
+    std::vector<FolderEntry> entries;
+    if (auto err = list_folder(from, entries)) return os_error(err);
+    for (const auto& entry : entries)
+        if (auto r = copy(from / entry.name, to / entry.name); !r) return r;
+    return {};
+}
+
 // The top-level entries of `from` but the two excluded names, copied into `to` by `copy`; the number copied.
 Result<std::uint64_t> copy_top_level(const fs::path& from, const fs::path& to, EntryCopy copy = copy_recursive) {
     std::vector<FolderEntry> entries;
@@ -89,12 +99,7 @@ Result<void> restore_entry(const fs::path& from, const fs::path& to) {
     auto there = own_entry_status(to);
     if (there.exists() && !there.is_folder())
         if (auto err = remove_file(to)) return os_error(err);
-    if (auto err = create_folders(to)) return os_error(err);
-    std::vector<FolderEntry> entries;
-    if (auto err = list_folder(from, entries)) return os_error(err);
-    for (const auto& entry : entries)
-        if (auto r = restore_entry(from / entry.name, to / entry.name); !r) return r;
-    return {};
+    return copy_folder_entries(from, to, restore_entry);
 }
 
 // The backup copied over the game folder as it is now, deleting nothing there but what stands in the way of
@@ -184,14 +189,7 @@ Result<std::uint64_t> build_backup(std::string_view id, const std::function<Resu
 }  // namespace
 
 Result<void> copy_recursive(const fs::path& from, const fs::path& to) {
-    if (entry_status(from).is_folder()) {
-        if (auto err = create_folders(to)) return os_error(err);
-        std::vector<FolderEntry> entries;
-        if (auto err = list_folder(from, entries)) return os_error(err);
-        for (const auto& entry : entries)
-            if (auto r = copy_recursive(from / entry.name, to / entry.name); !r) return r;
-        return {};
-    }
+    if (entry_status(from).is_folder()) return copy_folder_entries(from, to, copy_recursive);
     if (auto err = create_folders(to.parent_path())) return os_error(err);
     if (auto err = copy_file_replacing(from, to)) return os_error(err);
     return {};
